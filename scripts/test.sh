@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test twice: in the normal build and in
+# the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/build.sh --sanitize
+jobs=$(nproc)
+
+echo "== tests (build/)"
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
+echo "== tests with address and undefined-behaviour sanitizers (build-asan/)"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j"$jobs" --timeout 600)

@@ -1,0 +1,63 @@
+// The article window and the local article table that mirrors the device's
+// article memory.
+#pragma once
+
+#include <string>
+
+#include "core/Env.h"
+#include "platform/Controls.h"
+#include "platform/DataSet.h"
+
+class TForm1;
+
+class TfrmArt : public platform::TForm {
+ public:
+  TfrmArt(Env& env, TForm1& form1);
+
+  platform::DataSet setArtikli;  // ordered by its index on SIFRA
+  platform::TControl DBGrid1;
+  platform::TControl DBNavigator1;
+  platform::TControl BtnPromeni;
+  platform::TControl BtnPonisti;
+  platform::TControl BtnWrite;
+  platform::TControl BtnKasaRead;
+  platform::TControl BtnKasaWrite;
+  platform::TControl BtnKWriteAll;
+  platform::TControl BtnKEmpty;
+  platform::TControl BtnSync;
+  platform::TControl BtnFileWrite;
+  platform::TControl BtnFileRead;
+  platform::TControl LblCount;
+
+  // Device loops of the window.
+  bool readAllRunning = false;
+  bool writeTableRunning = false;
+  bool writeAllRunning = false;
+  bool emptyingRunning = false;
+  bool emptyCheckPending = false;
+  bool articleModeOpen = false;
+
+  void FormActivate();
+  void BtnPromeniClick();
+  void BtnPonistiClick();
+  void BtnWriteClick();
+  void FormClose();
+  void DBGrid1ColExit(const std::string& columnName);
+  void BtnFileWriteClick();
+  void BtnFileReadClick();
+  void BtnKasaReadClick();
+  void BtnKasaWriteClick();
+  void BtnKWriteAllClick();
+  void BtnKEmptyClick();
+  void BtnSyncClick();
+
+  // Enables the nine article buttons (and the default cursor).
+  void EnableArticleButtons();
+  // The nine and BtnSync.
+  void EnableAllArticleButtons();
+  void DisableAllArticleButtons();
+
+ private:
+  Env& env_;
+  TForm1& form1_;
+};

@@ -1,0 +1,271 @@
+// The main window object: it owns the whole session state of the bridge, and
+// every operation of the bridge is one of its methods. The methods live in
+// the folders of their subsystem (intake/, commands/, cashregister/,
+// printer/, config/, shell/); all of them work on this one state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/Env.h"
+#include "platform/Controls.h"
+#include "platform/DataSet.h"
+#include "platform/Loop.h"
+
+class TDialog;
+class TfrmArt;
+class TFrmKonf;
+class TfrmIzvestaji;
+class TUputstvo;
+class TClientHandleThread;
+
+// Line tags of a receipt.
+constexpr int kTagHeader = 100;
+constexpr int kTagItem = 200;
+constexpr int kTagPayment = 300;
+constexpr int kTagEnd = -1;
+
+// One line of a receipt.
+struct racun {
+  int32_t tag = 0;
+  uint8_t headerNumber = 0;
+  uint8_t voided = 0;
+  int32_t articleNumber = 0;
+  std::string code;
+  std::string deviceCode;
+  double quantity = 0;
+  double price = 0;
+  int32_t paymentType = 0;
+  double paymentAmount = 0;
+  platform::DateTime receiptDate;
+  platform::DateTime receiptTime;
+  std::string name;
+  int32_t taxGroup = 0;
+  int32_t lineHundredths = 0;
+  int32_t paymentHundredths = 0;
+};
+
+// One line of a free-text print job.
+struct freetext {
+  int32_t lineNumber = 0;
+  std::string text;
+  bool printed = false;
+};
+
+constexpr int kReceiptLines = 256;
+constexpr int kFreeTextLines = 256;
+constexpr int kRxBufferSize = 260;
+constexpr int kStoredFrameSize = 251;
+
+// Notification-area icon data.
+struct TrayIconData {
+  int size = 0;
+  int iconNumber = 0;
+  int flags = 0;
+  int callbackMessage = 0;
+  std::string tip;
+};
+
+class TForm1 : public platform::TForm {
+ public:
+  explicit TForm1(Env& env);
+  ~TForm1() override;
+
+  Env& env;
+
+  // The other windows, created right after this one (program start).
+  TDialog* Dialog = nullptr;
+  TfrmArt* frmArt = nullptr;
+  TFrmKonf* FrmKonf = nullptr;
+  TfrmIzvestaji* frmIzvestaji = nullptr;
+  TUputstvo* Uputstvo = nullptr;
+
+  // ---- Controls and components of the window -------------------------
+  platform::TControl BtnStart;      // "Start"
+  platform::TControl BtnStart1;     // "Stop", at the same place, hidden at first
+  platform::TControl BitBtn1;       // "Azuriranje": article window
+  platform::TControl BtnIzvestaji;  // "Izvestaji": reports window (model 4)
+  platform::TControl BtnKonfig;     // "Konfiguracija"
+  platform::TControl BitBtn2;       // "&Pomoc", hidden
+  platform::TControl Labela;
+  platform::TControl Vrati1;    // tray menu "Vrati"
+  platform::TControl Zatvori1;  // tray menu "Zatvori"
+  platform::Timer Timer;        // folder poll, 30 ms
+  platform::Timer TimerKasa;    // answer timer, 3000 ms, one-shot in use
+  platform::DataSet SetKonfiguracija;
+  platform::SerialPort& ComPort;
+  platform::TcpClient& Client;
+
+  // ---- Session state -------------------------------------------------
+  TrayIconData trayIcon;
+  std::shared_ptr<TClientHandleThread> clientThread;
+  std::string bonFileName;
+  std::string factoryNumber;
+  std::string portNumber;
+  int32_t modelIndex = 0;
+  std::string hostAddress;
+  int32_t running = 0;
+  bool articleWindowClosed = false;
+  int32_t nameLength = 33;
+  int32_t stepIndex = 0;
+  bool fillingEmpty = false;
+  bool commandActive = false;
+  std::string commandFileName;
+  std::string testArticleName;
+  bool answerPending = false;
+  int32_t resendCount = 0;
+  std::string lastShortCommand;
+  uint8_t lastFrame[kStoredFrameSize] = {};
+  uint8_t lastReceiptFrame[kStoredFrameSize] = {};
+  bool checkAfterOpen = false;
+  bool reportActive = false;
+  bool operatorLoggedIn = false;
+  int32_t nextArticleNumber = 0;
+  bool clearTotalsAfterReport = false;
+
+  racun receiptLines[kReceiptLines];
+  int32_t frameSequence = 0;
+  bool receiptEndSent = false;
+  bool receiptContext = false;
+  bool articleNew = false;
+  bool articleReplaced = false;
+  bool articlePriceChanged = false;
+  uint8_t rxBuffer[kRxBufferSize] = {};
+  int32_t rxLength = 0;
+  uint8_t packedBarcode[7] = {};
+  int32_t checkIndex = 0;
+  std::string movedArticleCode;
+  std::string movedArticleBarcode;
+  bool receiptInProgress = false;
+  int32_t receiptResendCount = 0;
+  bool rewritingOldArticle = false;
+  std::string errorText;
+  freetext freeTextLines[kFreeTextLines];
+
+  // The startup load has run (it runs on the first activation only).
+  bool started = false;
+
+  // ---- core/: receive buffer ------------------------------------------
+  // Appends one received byte. A buffer that would overflow is discarded
+  // first, so nothing is written past its end.
+  void AppendRx(uint8_t b);
+  // rxLength 0 and the buffer zero-filled.
+  void ResetRx();
+  // Appends a message to errorText: CR, then the text.
+  void AddError(const std::string& message);
+
+  // ---- core/: frames and transport -------------------------------------
+  uint8_t CRC1(int last, const uint8_t* data);
+  uint8_t CRC2(int last, const uint8_t* data);
+  void FabrickiBrojToBCD(const std::string& text, uint8_t out[3]);
+  void Suma(const std::string& amount, int p, uint8_t* frame);
+  void BarkodToBCDDesno(const std::string& text, uint8_t out[7]);
+  void BarkodToBCDLevo(const std::string& text, uint8_t out[7]);
+  int FrameLength(const uint8_t* stored);
+  void Write_(const uint8_t* data, int count);
+
+  // ---- commands/: receipt commands --------------------------------------
+  void Prijava(racun line);
+  void ProdajaArt(racun line);
+  void Placanje(racun line);
+  void KrajRacuna();
+  void PonistiArt(racun line);
+  void StornirajRacun();
+  void PrijavaOperatera();
+
+  // ---- commands/: article and clock commands ----------------------------
+  void UpisArtikla(int32_t number, const std::string& name, const std::string& barcode, int32_t taxGroup,
+                   double price);
+  void CitanjeArtikla(int32_t number);
+  void CitajSledeci();
+  void IsprazniStampac(int32_t first, int32_t last);
+  void IsprazniTotal();
+  void DatumVreme();
+  void PodesiVreme(int year, int month, int day, int hour, int minute, int second);
+
+  // ---- commands/: report and service commands ---------------------------
+  void Izvestaj(int kind, const std::string& first, const std::string& last);
+  void LcdShow(const std::string& text, int mode);
+  void FreeTextBegin();
+  void FreeTextPrint(const std::string& text);
+  void FreeTextEnd();
+  void GetStatus();
+  void OtvoriFioku();
+  void IzlazPrinter();
+
+  // ---- commands/: character sets and the answer timer -------------------
+  std::string kodiraj(const std::string& text);
+  std::string dekodiraj(const std::string& text);
+  void TimerKasaTimer();
+
+  // ---- intake/: receipt parser, article check, poll, result files -------
+  void Obrada();
+  double RoundTo(int digits, double value);
+  bool Is_Number(const std::string& text);
+  // The receipt start that follows a valid parse.
+  void PocetakRacuna();
+  void Provera(int index);
+  void Send();
+  void TimerTimer();
+  bool UzmiBon(const std::string& folder, const std::string& extension, std::string& name);
+  void Prebaci(const std::string& fileName, bool fromReceiptFolder);
+  void PrebaciTessaro(const std::string& fileName, bool fromReceiptFolder, int64_t receiptNumber);
+  void PrebaciGreska(const std::string& fileName, bool fromReceiptFolder);
+  bool IsEmpty(const std::string& folder);
+  void ObrisiSadrzajBonFoldera(const std::string& folder);
+  // The receipt-folder mode that Start applies.
+  void IsprazniBonFolder();
+
+  // ---- cashregister/: answers of the serial line ------------------------
+  void ComPortRxChar(int count);
+  std::string BCDToBarkod(const uint8_t bytes[7]);
+
+  // ---- printer/: the fiscal printer ----------------------------------------
+  void RECEIVED();
+  std::string DekodirajGresku(uint8_t b11, uint8_t b12, uint8_t b13, uint8_t b14);
+  // Opens the TCP connection to hostAddress (closing an open one and
+  // waiting 1000 ms first when reconnect is set) and starts a new reader.
+  // Throws platform::Error on failure.
+  void OtvoriTcp(bool reconnect);
+  // Model 4 senders: resumes the reader when the TCP link is chosen and the
+  // reader is suspended.
+  void ResumeReader();
+
+  // ---- config/: startup load and model layout -------------------------------
+  void FormActivate();
+  void ModelLayout();
+  // Opens SetKonfiguracija when the window is created: Konfiguracija.dat,
+  // or the built-in record when the file does not exist.
+  void OtvoriKonfiguraciju();
+
+  // ---- shell/: main window ---------------------------------------------------
+  void BtnStartClick();
+  void BtnStart1Click();
+  void BitBtn1Click();
+  void BtnIzvestajiClick();
+  void BtnKonfigClick();
+  void BitBtn2Click();
+  void Podesi();
+  void MinimizeToTray();
+  void MinimizeNormalni();
+  void Minimize();  // the application's minimise event
+  void Restore();   // back from the tray
+  void FormMouseMove(int x);
+  void Vratiti1Click();
+  void Zatvori1Click();
+  void FormClose();
+  void FormDestroy();
+
+  // Live configuration, read from the configuration window at the moment
+  // of use.
+  bool LinkIsSerial() const;
+  bool LinkIsTcp() const;
+  std::string ReceiptFolder() const;
+  std::string CommandFolder() const;
+  std::string ErrorFolder() const;
+  std::string ArchiveFolder() const;
+
+ private:
+  bool trayMinimize_ = false;
+};

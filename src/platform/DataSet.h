@@ -1,0 +1,166 @@
+// The table component: an in-memory table with named, typed fields, an
+// optional index, a current-record cursor, and a file it is saved to and
+// loaded from. The file is a SQLite database; a save writes only the rows
+// changed since the last save or load, in one transaction.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/Devices.h"
+
+namespace platform {
+
+// A text that is not a valid value for a field, a required field left empty
+// at post time, or a value outside a field's range. Ends the calling handler.
+class EConvertError : public Error {
+ public:
+  using Error::Error;
+};
+// A file that cannot be read or written, or is not such a table.
+class EDataSetFileError : public Error {
+ public:
+  using Error::Error;
+};
+
+enum class FieldType { String, Int16, Int32, Float };
+
+struct FieldDef {
+  std::string name;
+  FieldType type = FieldType::String;
+  int size = 0;           // characters, for strings
+  bool required = false;  // must hold a value when posted
+  std::optional<double> minValue, maxValue;
+};
+
+class DataSet;
+
+// Access to one field of the current record.
+class Field {
+ public:
+  const std::string& FieldName() const;
+  FieldType DataType() const;
+  bool IsNull() const;
+  // The field's text form: integers in decimal, floats in the shortest text
+  // of at most 15 significant digits with the system's decimal separator,
+  // strings as stored; empty for no value.
+  std::string AsString() const;
+  // Writes through the text form. An empty text clears the field; a text
+  // that is not a number raises EConvertError for a numeric field; a string
+  // longer than the field's size is cut to it.
+  void SetAsString(const std::string& text);
+  int32_t AsInteger() const;  // 0 for no value
+  void SetAsInteger(int64_t v);
+  double AsFloat() const;  // 0 for no value
+  void SetAsFloat(double v);
+  void Clear();
+
+ private:
+  friend class DataSet;
+  Field(DataSet* ds, int index) : ds_(ds), index_(index) {}
+  DataSet* ds_;
+  int index_;
+};
+
+class DataSet {
+ public:
+  enum class State { Inactive, Browse, Edit, Insert };
+
+  DataSet(std::string tableName, std::vector<FieldDef> defs);
+  ~DataSet();
+  DataSet(const DataSet&) = delete;
+  DataSet& operator=(const DataSet&) = delete;
+
+  const std::vector<FieldDef>& FieldDefs() const;
+
+  // Keeps posted records in ascending order of an integer field (no values
+  // first); walks and FindKey go by it. Empty name: insertion order.
+  void SetIndexFieldName(const std::string& name);
+
+  // Replaces the whole content with the file's. A file that is not such a
+  // table raises EDataSetFileError naming the file; the table is then left
+  // as it was and the file is never overwritten by a later SaveToFile.
+  void LoadFromFile(const std::string& path);
+  // Writes the table to the file (a record in edit mode is posted first).
+  // Only rows changed since the last save to or load from the same file are
+  // written; one transaction, so the file holds the old or the new rows.
+  void SaveToFile(const std::string& path);
+  // Changes not yet saved.
+  bool Modified() const;
+  // The file last loaded or saved, for the save at the end of the program.
+  const std::string& FileName() const;
+
+  // Cursor and records.
+  State GetState() const;
+  int RecordCount() const;
+  int RecNo() const;  // 1-based position of the current record, 0 when empty
+  bool IsEmpty() const;
+  bool Eof() const;  // true after moving past the last record, or when empty
+  bool Bof() const;
+  void First();
+  void Next();
+  void Prior();
+  void Last();
+  void MoveBy(int distance);
+  void SetRecNo(int recNo);
+
+  // Adds a record at the end (Append) or before the current one (Insert) and
+  // puts it in edit mode; it takes its place in index order when posted.
+  void Append();
+  void Insert();
+  // Puts the current record in edit mode; on an empty table adds a record.
+  void Edit();
+  // Stores the record in edit mode; moving the cursor or saving also posts.
+  // A required field without a value raises EConvertError (the record stays
+  // in edit mode).
+  void Post();
+  void Cancel();
+  void Delete();
+  // Removes every record.
+  void EmptyDataSet();
+  // Closes the table and creates it again, empty, with the same fields.
+  void Recreate();
+
+  // Positions on the record whose index field equals key; on failure the
+  // cursor does not move.
+  bool FindKey(int64_t key);
+
+  // Fields of the current record; names compared without regard to case.
+  // An unknown name raises EConvertError.
+  Field FieldByName(const std::string& name);
+  std::optional<Field> FindField(const std::string& name);
+  Field Fields(int index);
+  int FieldCount() const;
+
+  // Raised after every change of content or cursor, for grids.
+  int Subscribe(std::function<void()> listener);
+  void Unsubscribe(int id);
+
+  // Saves every table that holds unsaved changes to its file, as the
+  // program does when it ends. Errors are reported to the handler given.
+  static void SaveAllModified(const std::function<void(const std::string&)>& onError);
+
+  struct Impl;
+
+ private:
+  friend class Field;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Shortest decimal text of a double with at most 15 significant digits and
+// the system decimal separator, as the table writes floats ("89.9", "1").
+std::string FloatToStr(double v);
+// Reads a decimal number with either separator; nothing when it is not one.
+std::optional<double> StrToFloat(const std::string& text);
+// Reads a whole number (optional sign, digits, blanks around); nothing when
+// it is not one or does not fit 64 bits.
+std::optional<int64_t> StrToInt(const std::string& text);
+// The system's decimal separator (from the locale).
+char DecimalSeparator();
+
+}  // namespace platform

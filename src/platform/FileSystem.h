@@ -1,0 +1,55 @@
+// Folders and files as the bridge uses them. Paths are byte strings in the
+// system's own encoding, joined with '/'.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class EntryKind { File, Directory, Link, Other };
+
+struct DirEntry {
+  std::string name;
+  EntryKind kind = EntryKind::File;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem();
+  virtual bool DirectoryExists(const std::string& path) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual bool CreateDir(const std::string& path) = 0;
+  // Fails when the destination exists, as the bridge's move cascade expects.
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  virtual bool DeleteFile(const std::string& path) = 0;
+  // Entries of a folder other than "." and "..", in the file system's order;
+  // empty when the folder cannot be listed.
+  virtual std::vector<DirEntry> List(const std::string& folder) = 0;
+  // Whole file, or nothing when it cannot be opened.
+  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  // Creates or overwrites; false when the file cannot be written.
+  virtual bool WriteFile(const std::string& path, const std::string& content) = 0;
+  // True while another program still has the file open for writing.
+  virtual bool BeingWritten(const std::string& path) = 0;
+};
+
+// The real one, on std::filesystem and the operating system.
+class DiskFileSystem : public FileSystem {
+ public:
+  bool DirectoryExists(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+  bool CreateDir(const std::string& path) override;
+  bool RenameFile(const std::string& from, const std::string& to) override;
+  bool DeleteFile(const std::string& path) override;
+  std::vector<DirEntry> List(const std::string& folder) override;
+  std::optional<std::string> ReadFile(const std::string& path) override;
+  bool WriteFile(const std::string& path, const std::string& content) override;
+  bool BeingWritten(const std::string& path) override;
+};
+
+// Joins a folder and a name with '/'.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/qt/QtLoop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace platform {
+
+QtLoop::QtLoop() { clock_.start(); }
+
+QtLoop::~QtLoop() {
+  for (auto& [timer, qt] : timers_) delete qt;
+}
+
+int64_t QtLoop::NowMs() { return clock_.elapsed(); }
+
+void QtLoop::Sleep(int ms) {
+  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void QtLoop::ProcessUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::EventLoopExec);
+}
+
+void QtLoop::Post(std::function<void()> fn) {
+  QMetaObject::invokeMethod(&context_, [fn = std::move(fn)] { RunHandler(fn); }, Qt::QueuedConnection);
+}
+
+void QtLoop::InvokeBlocking(const std::function<void()>& fn) {
+  if (QThread::currentThread() == context_.thread()) {
+    RunHandler(fn);
+    return;
+  }
+  QMetaObject::invokeMethod(&context_, [&fn] { RunHandler(fn); }, Qt::BlockingQueuedConnection);
+}
+
+void QtLoop::TimerChanged(Timer* timer) {
+  QTimer*& qt = timers_[timer];
+  if (!qt) {
+    qt = new QTimer();
+    qt->setTimerType(Qt::PreciseTimer);
+    QObject::connect(qt, &QTimer::timeout, [timer] { timer->Fire(); });
+  }
+  if (!timer->Enabled()) {
+    qt->stop();
+    return;
+  }
+  int64_t wait = timer->Due() - NowMs();
+  qt->setSingleShot(true);
+  qt->start(static_cast<int>(wait < 0 ? 0 : wait));
+}
+
+void QtLoop::TimerGone(Timer* timer) {
+  auto it = timers_.find(timer);
+  if (it == timers_.end()) return;
+  delete it->second;
+  timers_.erase(it);
+}
+
+}  // namespace platform

@@ -1,0 +1,2 @@
+// The simulated devices are built here.
+namespace devsim {}
