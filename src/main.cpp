@@ -1,8 +1,301 @@
 // brelint: the bridge between the point-of-sale application and the fiscal
 // device. Windows when a display is present; --headless without them.
+//
+//   brelint                     the windows
+//   brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--trace]
+//   brelint config ...          the stored configuration (see ConfigCli.h)
+//   brelint articles ...        the article table and its text file
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "articles/ArticlesCli.h"
+#include "config/ConfigCli.h"
+#include "gui/QtHost.h"
+#include "gui/Views.h"
+#include "gui/Windows.h"
+#include "platform/HeadlessHost.h"
+#include "platform/System.h"
+#include "platform/TcpClientPosix.h"
+#include "platform/Tracing.h"
+#include "platform/qt/QtLoop.h"
+#include "platform/qt/QtSerialPort.h"
+#include "shell/App.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Upotreba: brelint [--headless [--choice=1|2|3] [--confirm=yes|no] [--trace]]\n"
+    "          brelint config get [POLJE...] | brelint config set POLJE=VREDNOST...\n"
+    "          brelint articles export FAJL | brelint articles import FAJL";
+
+struct Options {
+  bool headless = false;
+  bool trace = false;
+  platform::AnswerPolicy policy;
+  // Hidden: takes a picture of every window into this folder and ends.
+  std::string screenshots;
+};
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// False when an argument is not understood.
+bool ParseOptions(const std::vector<std::string>& args, Options& o) {
+  for (const std::string& a : args) {
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--trace") {
+      o.trace = true;
+    } else if (a == "--choice=1" || a == "--choice=2" || a == "--choice=3") {
+      o.policy.choice = a.back() - '0';
+    } else if (a == "--confirm=yes" || a == "--confirm=no") {
+      o.policy.confirm = a == "--confirm=yes";
+    } else if (StartsWith(a, "--screenshot=") && a.size() > 13) {
+      o.screenshots = a.substr(13);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// SIGTERM and SIGINT end the program as closing the main window does. The
+// handler only writes to a pipe; the loop reads it and closes.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  (void)!::write(signalPipe[1], &byte, 1);
+  errno = saved;
+}
+
+class SignalClose {
+ public:
+  explicit SignalClose(std::function<void()> close) : close_(std::move(close)) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+      char buffer[16];
+      while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+      }
+      close_();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+  }
+  ~SignalClose() {
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    notifier_.reset();
+    for (int& fd : signalPipe) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  std::function<void()> close_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// Closes the main window as the operator would. When the window is not up
+// (a signal before it was shown, or a second signal while closing) the
+// program ends all the same.
+void CloseProgram(Application& app, platform::Host& host, const std::function<bool()>& quitRequested) {
+  if (!quitRequested()) app.Form1.Close();
+  if (!quitRequested()) host.Quit();
+  if (quitRequested()) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+// The real links, with hex dumps of every byte on standard error when
+// tracing.
+struct Devices {
+  explicit Devices(bool trace) {
+    if (trace) {
+      tracedSerial = std::make_unique<platform::TracingSerialPort>(serial);
+      tracedTcp = std::make_unique<platform::TracingTcpClient>(tcp);
+    }
+  }
+  platform::SerialPort& Serial() { return tracedSerial ? *tracedSerial : static_cast<platform::SerialPort&>(serial); }
+  platform::TcpClient& Tcp() { return tracedTcp ? *tracedTcp : static_cast<platform::TcpClient&>(tcp); }
+
+  platform::QtSerialPort serial;
+  platform::PosixTcpClient tcp;
+  std::unique_ptr<platform::TracingSerialPort> tracedSerial;
+  std::unique_ptr<platform::TracingTcpClient> tracedTcp;
+};
+
+// The end of the program: the tables with unsaved changes are saved and the
+// tray icon goes.
+int Finish(Application& app) {
+  app.Shutdown();
+  app.Form1.FormDestroy();
+  platform::SetErrorDisplay(nullptr);
+  return 0;
+}
+
+// ---- Headless ----------------------------------------------------------------
+
+// The headless host, ending the Qt loop when the main window closes.
+class HeadlessQtHost : public platform::HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  void Quit() override {
+    HeadlessHost::Quit();
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  }
+};
+
+// Headless mode has no buttons to look at: it says when the bridge starts
+// and stops.
+void PrintRunningState(TForm1& form) {
+  auto last = std::make_shared<int>(-1);
+  form.Subscribe([last](platform::TForm& f, platform::TControl* changed) {
+    auto& main = static_cast<TForm1&>(f);
+    if (changed != &main.BtnStart1 && changed != &main.BtnStart) return;
+    const int started = main.BtnStart1.Visible() ? 1 : 0;
+    if (started == *last) return;
+    *last = started;
+    std::printf("STATUS %s\n", started ? "started" : "stopped");
+    std::fflush(stdout);
+  });
+}
+
+int RunHeadless(int argc, char** argv, const Options& o) {
+  QCoreApplication qapp(argc, argv);
+  platform::QtLoop loop;
+  HeadlessQtHost host(o.policy);
+  platform::DiskFileSystem fs;
+  platform::ComputerClock clock;
+  platform::SystemRandom random;
+  Devices devices(o.trace);
+  Env env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, ""};
+  platform::SetErrorDisplay([&host](const std::string& text) { host.ShowError(text); });
+
+  Application app(env);
+  PrintRunningState(app.Form1);
+  SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
+  app.Run();
+  qapp.exec();
+  return Finish(app);
+}
+
+// ---- Windows -----------------------------------------------------------------
+
+// Pictures of every window, for the documentation: each modal window is
+// grabbed once it is up and closed again.
+void TakeScreenshots(Application& app, gui::QtHost& host, const std::string& folder) {
+  QDir().mkpath(QString::fromStdString(folder));
+  std::string name;
+  host.onModalShown = [&](QWidget& window) {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    window.grab().save(QString::fromStdString(folder + "/" + name + ".png"));
+    if (auto* view = qobject_cast<gui::FormView*>(&window)) view->Form().Close();
+  };
+  auto shoot = [&](const std::string& file, const std::function<void()>& show) {
+    name = file;
+    platform::RunHandler(show);
+  };
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  if (QWidget* main = host.ViewOf(app.Form1)) main->grab().save(QString::fromStdString(folder + "/main.png"));
+
+  TDialog& d = app.Dialog;
+  shoot("dialog-plain", [&] {
+    d.SetModes(false, false);
+    d.Prikazi("Greska !!!", "Nisu nadjeni svi potrebni direktorijumi!!!");
+  });
+  shoot("dialog-choice", [&] {
+    d.SetChoiceCaptions("Nastavi", "Zaustavi", "Ponovi");
+    d.AskChoice("Greska!", "Greska prilikom prodaje artikla!");
+  });
+  shoot("dialog-ok", [&] {
+    d.SetModes(false, true);
+    d.Prikazi("Poruka", "Zavrsen upis podataka..");
+  });
+  shoot("konfiguracija", [&] { app.FrmKonf.ShowModal(); });
+  shoot("artikli", [&] { app.frmArt.ShowModal(); });
+  shoot("izvestaji", [&] { app.frmIzvestaji.ShowModal(); });
+  shoot("uputstvo", [&] { app.Uputstvo.ShowModal(); });
+  host.onModalShown = nullptr;
+}
+
+int RunWindows(int argc, char** argv, const Options& o) {
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!platformName || !*platformName) && (!display || !*display) && (!wayland || !*wayland)) {
+    std::fprintf(stderr,
+                 "brelint: nema ekrana za prozore (DISPLAY nije postavljen).\n"
+                 "Za rad bez prozora pokrenite: brelint --headless\n");
+    return 1;
+  }
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Brelint"));
+  // The main window may hide behind the tray icon; only its close ends the
+  // program.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  platform::QtLoop loop;
+  gui::QtHost host;
+  platform::DiskFileSystem fs;
+  platform::ComputerClock clock;
+  platform::SystemRandom random;
+  Devices devices(o.trace);
+  Env env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, ""};
+  platform::SetErrorDisplay([&host](const std::string& text) { host.ShowError(text); });
+
+  Application app(env);
+  gui::Windows windows(app, host);
+  SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
+  if (!o.screenshots.empty()) {
+    // The instructions window of a failed link is closed as it comes up.
+    const std::string folder = o.screenshots;
+    host.onModalShown = [&](QWidget& window) {
+      if (auto* view = qobject_cast<gui::FormView*>(&window)) view->Form().Close();
+    };
+    app.Run();
+    TakeScreenshots(app, host, folder);
+    return Finish(app);
+  }
+  app.Run();
+  qapp.exec();
+  return Finish(app);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  return 0;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "config") return RunConfigCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "articles") return RunArticlesCommand({args.begin() + 1, args.end()});
+
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
+  Options o;
+  if (!ParseOptions(args, o)) {
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
+  }
+  if (o.headless) return RunHeadless(argc, argv, o);
+  return RunWindows(argc, argv, o);
 }

@@ -6,6 +6,25 @@
 
 using platform::ControlKind;
 
+namespace {
+
+constexpr std::size_t kCodeWidth = 13;
+
+std::string ArticleFile(const Env& env) { return env.WorkFile("artikli.dat"); }
+
+void AppendInitialRow(platform::DataSet& t) {
+  t.Append();
+  t.FieldByName("KSIFRA").SetAsString("0000000000000");
+  t.FieldByName("SIFRA").SetAsInteger(1);
+  t.FieldByName("BARKOD").SetAsString("");
+  t.FieldByName("NAZIV").SetAsString("TEST ARTIKAL");
+  t.FieldByName("CENA").SetAsFloat(1);
+  t.FieldByName("PORESKA_GRUPA").SetAsInteger(0);
+  t.Post();
+}
+
+}  // namespace
+
 TfrmArt::TfrmArt(Env& env, TForm1& form1)
     : TForm(env.host, "frmArt"),
       setArtikli("setArtikli",
@@ -32,19 +51,109 @@ TfrmArt::TfrmArt(Env& env, TForm1& form1)
       LblCount(this, ControlKind::Label, "LblCount"),
       env_(env),
       form1_(form1) {
+  SetCaption("Artikli");
   SetSize(646, 487);
-  (void)env_;
-  (void)form1_;
+  DBGrid1.SetBounds(4, 4, 633, 348);
+  DBNavigator1.SetBounds(4, 358, 160, 25);
+  BtnPromeni.SetBounds(4, 390, 100, 25);
+  BtnPonisti.SetBounds(110, 390, 100, 25);
+  BtnWrite.SetBounds(216, 390, 100, 25);
+  BtnFileWrite.SetBounds(322, 390, 100, 25);
+  BtnFileRead.SetBounds(428, 390, 100, 25);
+  BtnKasaRead.SetBounds(4, 420, 100, 25);
+  BtnKasaWrite.SetBounds(110, 420, 100, 25);
+  BtnKWriteAll.SetBounds(216, 420, 100, 25);
+  BtnKEmpty.SetBounds(322, 420, 100, 25);
+  BtnSync.SetBounds(428, 420, 100, 25);
+  LblCount.SetBounds(540, 424, 94, 16);
+
+  setArtikli.SetIndexFieldName("SIFRA");
+  const std::string file = ArticleFile(env_);
+  bool loaded = false;
+  if (env_.fs.FileExists(file)) {
+    try {
+      setArtikli.LoadFromFile(file);
+      loaded = true;
+    } catch (const platform::EDataSetFileError& e) {
+      // The window still opens; the table never overwrites a file it could
+      // not read, so the stored articles are not lost.
+      env_.host.ShowError(e.what());
+    }
+  }
+  if (!loaded) AppendInitialRow(setArtikli);
+
+  OnActivate = [this] { FormActivate(); };
+  OnClose = [this] { FormClose(); };
+  BtnPromeni.OnClick = [this] { BtnPromeniClick(); };
+  BtnPonisti.OnClick = [this] { BtnPonistiClick(); };
+  BtnWrite.OnClick = [this] { BtnWriteClick(); };
+  BtnFileWrite.OnClick = [this] { BtnFileWriteClick(); };
+  BtnFileRead.OnClick = [this] { BtnFileReadClick(); };
+  BtnKasaRead.OnClick = [this] { BtnKasaReadClick(); };
+  BtnKasaWrite.OnClick = [this] { BtnKasaWriteClick(); };
+  BtnKWriteAll.OnClick = [this] { BtnKWriteAllClick(); };
+  BtnKEmpty.OnClick = [this] { BtnKEmptyClick(); };
+  BtnSync.OnClick = [this] { BtnSyncClick(); };
 }
 
-void TfrmArt::FormActivate() {}
-void TfrmArt::BtnPromeniClick() { throw std::logic_error("BtnPromeniClick is not built yet"); }
-void TfrmArt::BtnPonistiClick() { throw std::logic_error("BtnPonistiClick is not built yet"); }
-void TfrmArt::BtnWriteClick() { throw std::logic_error("BtnWriteClick is not built yet"); }
-void TfrmArt::FormClose() {}
-void TfrmArt::DBGrid1ColExit(const std::string&) {}
-void TfrmArt::BtnFileWriteClick() { throw std::logic_error("BtnFileWriteClick is not built yet"); }
-void TfrmArt::BtnFileReadClick() { throw std::logic_error("BtnFileReadClick is not built yet"); }
-void TfrmArt::EnableArticleButtons() {}
-void TfrmArt::EnableAllArticleButtons() {}
-void TfrmArt::DisableAllArticleButtons() {}
+void TfrmArt::FormActivate() {
+  form1_.articleWindowClosed = false;
+  EnableArticleButtons();
+  writeTableRunning = false;
+  writeAllRunning = false;
+  emptyingRunning = false;
+  readAllRunning = false;
+  emptyCheckPending = false;
+  if (form1_.modelIndex == 4) BtnSync.SetEnabled(true);
+}
+
+void TfrmArt::BtnPromeniClick() { Close(); }
+
+void TfrmArt::BtnPonistiClick() {
+  const std::string file = ArticleFile(env_);
+  if (!env_.fs.FileExists(file)) return;
+  try {
+    setArtikli.LoadFromFile(file);
+  } catch (const platform::Error&) {
+    return;  // the edits stay, and so does the window
+  }
+  Close();
+}
+
+void TfrmArt::BtnWriteClick() {
+  setArtikli.SaveToFile(ArticleFile(env_));
+  // The keyboard focus goes back to the grid; the window follows DBGrid1.
+}
+
+void TfrmArt::FormClose() {
+  form1_.articleWindowClosed = true;
+  setArtikli.SaveToFile(ArticleFile(env_));
+}
+
+void TfrmArt::DBGrid1ColExit(const std::string& columnName) {
+  if (columnName != "KSIFRA") return;
+  // Leaving the column of an empty grid must not make up a row.
+  if (setArtikli.GetState() == platform::DataSet::State::Browse && setArtikli.IsEmpty()) return;
+  setArtikli.Edit();
+  platform::Field code = setArtikli.FieldByName("KSIFRA");
+  const std::string text = code.AsString();
+  code.SetAsString(text.size() < kCodeWidth ? std::string(kCodeWidth - text.size(), '0') + text : text);
+}
+
+void TfrmArt::EnableArticleButtons() {
+  for (platform::TControl* b : {&BtnPromeni, &BtnPonisti, &BtnWrite, &BtnKasaRead, &BtnKasaWrite, &BtnKWriteAll,
+                                &BtnKEmpty, &BtnFileWrite, &BtnFileRead})
+    b->SetEnabled(true);
+  env_.host.SetBusyCursor(false);
+}
+
+void TfrmArt::EnableAllArticleButtons() {
+  EnableArticleButtons();
+  BtnSync.SetEnabled(true);
+}
+
+void TfrmArt::DisableAllArticleButtons() {
+  for (platform::TControl* b : {&BtnPromeni, &BtnPonisti, &BtnWrite, &BtnKasaRead, &BtnKasaWrite, &BtnKWriteAll,
+                                &BtnKEmpty, &BtnFileWrite, &BtnFileRead, &BtnSync})
+    b->SetEnabled(false);
+}

@@ -1,15 +1,205 @@
-#include "core/MainForm.h"
+// The serial receive path: every byte the device sends arrives here. Bytes
+// are gathered in rxBuffer until they form a complete answer of the
+// configured model's family, which is then handed to its handler.
+#include <cstring>
+#include <vector>
 
-#include <stdexcept>
+#include "cashregister/Answers.h"
+#include "shell/dialogunit.h"
 
-// Not built yet: each body below is filled in by its subsystem.
+namespace cashregister {
 
+namespace {
+
+constexpr uint8_t kLongStart = 0xAA;
+constexpr uint8_t kShortStart = 0x5F;
+constexpr uint8_t kCr = 0x0D;
+
+// A long answer is complete when the buffer holds exactly its declared
+// length and ends in CR; the check bytes are not examined.
+bool IsLong(const TForm1& f, uint8_t code) {
+  return f.rxLength >= 12 && f.rxBuffer[0] == kLongStart && f.rxBuffer[7] == code &&
+         f.rxLength == f.rxBuffer[8] + 12 && f.rxBuffer[f.rxLength - 1] == kCr;
+}
+
+bool IsShort(const TForm1& f, uint8_t code) {
+  return f.rxLength >= 4 && f.rxBuffer[0] == kShortStart && f.rxBuffer[1] == code &&
+         f.rxLength == f.rxBuffer[2] + 4 && f.rxBuffer[f.rxLength - 1] == kCr;
+}
+
+// Model 2's article-mode close answer is known by its first four bytes.
+bool IsQuadrelClose(const TForm1& f) {
+  return f.rxLength >= 4 && f.rxBuffer[0] == kShortStart && f.rxBuffer[1] == 0x10 && f.rxBuffer[2] == 0x00 &&
+         f.rxBuffer[3] == kCr;
+}
+
+Answer Copy(const TForm1& f) {
+  Answer a;
+  std::memcpy(a.bytes, f.rxBuffer, sizeof a.bytes);
+  a.length = f.rxLength;
+  return a;
+}
+
+// The first steps of a recognised answer. An open message dialog is closed
+// first: it is a question about the silence this answer has just ended, or
+// a message the answer makes stale, and the handler takes the flow on.
+struct Steps {
+  bool stopTimer;
+  bool clearPending;
+  bool fillBuffer;  // false: rxLength 0 only, the bytes stay until a branch clears them
+  bool advanceSequence;
+};
+
+Answer FirstSteps(TForm1& f, const Steps& s) {
+  const Answer a = Copy(f);
+  if (f.Dialog && f.Dialog->Showing()) f.Dialog->Close();
+  if (s.stopTimer) f.TimerKasa.SetEnabled(false);
+  if (s.clearPending) f.answerPending = false;
+  if (s.fillBuffer)
+    f.ResetRx();
+  else
+    f.rxLength = 0;
+  if (s.advanceSequence) f.frameSequence += 2;
+  return a;
+}
+
+constexpr Steps kArticleAnswer{true, true, true, true};
+constexpr Steps kReceiptClosed{true, false, true, true};
+constexpr Steps kAcknowledgement{true, false, false, true};
+constexpr Steps kModeAnswer{false, false, true, false};
+constexpr Steps kModeArticleAnswer{true, true, true, false};
+constexpr Steps kNoviAcknowledgement{true, true, false, true};
+
+// Family A: models 1 (Tessaro) and 5 (Miravel). True when an answer was
+// recognised.
+bool DispatchTessaro(TForm1& f) {
+  if (IsLong(f, 0x73)) {
+    TessaroArticleRead(f, FirstSteps(f, kArticleAnswer));
+  } else if (IsLong(f, 0x74)) {
+    const Answer a = FirstSteps(f, kArticleAnswer);
+    if (!TessaroArticleLoopWritten(f, a)) CheckArticleWritten(f);
+    // Whichever step took the answer, the table on disk follows the device.
+    SaveArticles(f);
+  } else if (IsLong(f, 0x1C)) {
+    TessaroReceiptClosed(f, FirstSteps(f, kReceiptClosed));
+  } else if (IsLong(f, 0x1F)) {
+    TessaroAcknowledged(f, FirstSteps(f, kAcknowledgement));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Family B: model 2 (Quadrel), short answers in its article mode, framed
+// answers in receipts.
+bool DispatchQuadrel(TForm1& f) {
+  for (uint8_t code : {uint8_t{0xFD}, uint8_t{0x00}, uint8_t{0x20}}) {
+    if (IsShort(f, code)) {
+      QuadrelArticleModeAnswer(f, code, FirstSteps(f, kModeAnswer));
+      return true;
+    }
+  }
+  if (IsQuadrelClose(f)) {
+    QuadrelArticleModeAnswer(f, 0x10, FirstSteps(f, kModeAnswer));
+    return true;
+  }
+  for (uint8_t code : {uint8_t{0x85}, uint8_t{0x80}}) {
+    if (IsShort(f, code)) {
+      QuadrelArticleModeAnswer(f, code, FirstSteps(f, kModeArticleAnswer));
+      return true;
+    }
+  }
+  if (IsLong(f, 0x20)) {
+    QuadrelAcknowledged(f, FirstSteps(f, kAcknowledgement));
+    return true;
+  }
+  return false;
+}
+
+// Family C: model 3 (Quadrel(Novi)).
+bool DispatchNovi(TForm1& f) {
+  if (IsLong(f, 0x16)) {
+    NoviArticleRead(f, FirstSteps(f, kArticleAnswer));
+    return true;
+  }
+  if (IsLong(f, 0x20)) {
+    // An article-window answer that comes after a re-send is taken as
+    // positive: the device acknowledges a repeated write with another
+    // status.
+    if (f.resendCount > 0 && !f.receiptContext) f.rxBuffer[9] = 0xFF;
+    const Answer a = FirstSteps(f, kNoviAcknowledgement);
+    if (f.receiptContext)
+      NoviAcknowledged(f, a);
+    else
+      NoviArticleWindowAcknowledged(f, a);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void WhenDialogFree(TForm1& f, std::function<void()> show) {
+  if (!f.Dialog || !f.Dialog->Showing()) {
+    show();
+    return;
+  }
+  // Asked from a timer rather than from posted work: the loop that runs
+  // inside the closing dialog must be able to leave it first.
+  f.afterDialog.push_back(std::move(show));
+  f.DialogFree.OnTimer = [&f] {
+    if (f.Dialog->Showing()) return;
+    f.DialogFree.SetEnabled(false);
+    std::vector<std::function<void()>> pending;
+    pending.swap(f.afterDialog);
+    for (auto& next : pending) WhenDialogFree(f, std::move(next));
+  };
+  f.DialogFree.SetEnabled(true);
+}
+
+}  // namespace cashregister
+
+// The bytes are taken one at a time and every byte may complete an answer,
+// as the fiscal printer's reader does over TCP: two answers that arrive in
+// one event are both handled, and stray bytes in front of an answer are
+// dropped up to its start byte instead of taking the answer with them.
 void TForm1::ComPortRxChar(int count) {
-  (void)count;
-  throw std::logic_error("ComPortRxChar is not built yet");
+  const std::string bytes = ComPort.ReadStr(count);
+  for (char c : bytes) {
+    AppendRx(static_cast<uint8_t>(c));
+    if (rxBuffer[0] != 0xAA && rxBuffer[0] != 0x5F) {
+      ResetRx();
+      continue;
+    }
+    if (modelIndex == 4) {
+      RECEIVED();
+      continue;
+    }
+    switch (modelIndex) {
+      case 1:
+      case 5:
+        cashregister::DispatchTessaro(*this);
+        break;
+      case 2:
+        cashregister::DispatchQuadrel(*this);
+        break;
+      case 3:
+        cashregister::DispatchNovi(*this);
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 std::string TForm1::BCDToBarkod(const uint8_t bytes[7]) {
-  (void)bytes;
-  throw std::logic_error("BCDToBarkod is not built yet");
+  std::string digits;
+  for (int i = 0; i < 7; ++i) {
+    for (int nibble : {bytes[i] >> 4, bytes[i] & 0x0F}) {
+      if (nibble <= 9) digits += static_cast<char>('0' + nibble);
+    }
+  }
+  // Fourteen nibbles hold one digit more than a bar code has.
+  if (digits.size() > 13) digits.erase(0, 1);
+  return digits;
 }

@@ -1,47 +1,198 @@
+// Frames that write and read the device's article memory, and the printer's
+// clock.
+#include <initializer_list>
+#include <string>
+
+#include "articles/ArtUnit.h"
+#include "core/Frames.h"
 #include "core/MainForm.h"
+#include "shell/dialogunit.h"
 
-#include <stdexcept>
+using frames::Frame;
+using frames::Link;
 
-// Not built yet: each body below is filled in by its subsystem.
+namespace {
 
-void TForm1::UpisArtikla(int32_t number, const std::string& name, const std::string& barcode, int32_t taxGroup, double price) {
-  (void)number;
-  (void)name;
-  (void)barcode;
-  (void)taxGroup;
-  (void)price;
-  throw std::logic_error("UpisArtikla is not built yet");
+// The point-of-sale application's code for an article without a bar code.
+const std::string kNoBarcode = "0000000000000";
+const uint8_t kNoBarcodeBytes[7] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+std::string Trim(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+// A bar code as the device stores it, right- or left-aligned in 14 digits.
+void PutBarcode(TForm1& form, Frame& f, int offset, const std::string& barcode, bool rightAligned) {
+  if (barcode == kNoBarcode)
+    frames::PutBytes(f, offset, kNoBarcodeBytes, 7);
+  else if (rightAligned)
+    form.BarkodToBCDDesno(barcode, &f.bytes[offset]);
+  else
+    form.BarkodToBCDLevo(barcode, &f.bytes[offset]);
+}
+
+std::string Bytes(std::initializer_list<uint8_t> bytes) {
+  std::string s;
+  for (uint8_t b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+// Model 2 takes no negative price: the operator is told, the article
+// window is given back and the device's article mode is closed.
+void RefuseNegativePrice(TForm1& form) {
+  if (form.Dialog) {
+    form.Dialog->SetModes(false, false);
+    form.Dialog->Prikazi("Greska!!!", "Greska u podacima");
+  }
+  if (TfrmArt* art = form.frmArt) {
+    for (platform::TControl* button : {&art->BtnPonisti, &art->BtnWrite, &art->BtnKasaRead, &art->BtnKasaWrite,
+                                       &art->BtnPromeni, &art->BtnKWriteAll, &art->BtnKEmpty, &art->BtnFileWrite,
+                                       &art->BtnFileRead})
+      button->SetEnabled(true);
+  }
+  form.ComPort.WriteStr(Bytes({0x5F, 0x10, 0x00, 0x0D}));
+}
+
+}  // namespace
+
+void TForm1::UpisArtikla(int32_t number, const std::string& name, const std::string& barcode, int32_t taxGroup,
+                         double price) {
+  ResetRx();
+  const auto articleNumber = static_cast<uint32_t>(number);
+  const auto tax = static_cast<uint8_t>(taxGroup);
+  switch (modelIndex) {
+    case 1:
+    case 5: {
+      const std::string mapped = kodiraj(name);
+      Frame f = frames::LongForModel(*this, 0x74, 56);
+      frames::Put16(f, 9, articleNumber);
+      if (mapped.empty())
+        for (int i = 11; i <= 47; ++i) f[i] = 0xFF;
+      else
+        frames::PutText(f, 11, mapped, 36);
+      f[47] = 0xFF;
+      PutBarcode(*this, f, 48, Trim(barcode), true);
+      f[55] = tax;
+      f[56] = 0x01;
+      frames::Put32(f, 57, frames::Price(price));
+      frames::Seal(*this, f);
+      frames::SendServiceFrame(*this, f, Link::Serial);
+      break;
+    }
+    case 2: {
+      if (price < 0) {
+        RefuseNegativePrice(*this);
+        return;
+      }
+      // Short frame; offsets below are frame offsets (data starts at 3).
+      Frame f = frames::Short(0x85, std::string(52, '\0'));
+      f[3] = static_cast<uint8_t>(articleNumber >> 8);
+      f[4] = static_cast<uint8_t>(articleNumber);
+      frames::PutText(f, 5, name, 37);
+      frames::Put32(f, 43, frames::Price(price));
+      f[47] = tax;
+      PutBarcode(*this, f, 48, barcode, false);
+      frames::SendShortCommand(*this, f.Str());
+      break;
+    }
+    case 3: {
+      // The name in two display lines of 18 characters.
+      Frame f = frames::LongForModel(*this, 0x15, 54);
+      frames::Put16(f, 9, articleNumber);
+      frames::PutText(f, 11, name, 18);
+      if (name.size() > 18) frames::PutText(f, 30, name.substr(18), 18);
+      f[50] = tax;
+      Suma(frames::AmountText(price), 50, f.bytes);
+      PutBarcode(*this, f, 56, Trim(barcode), false);
+      frames::Seal(*this, f);
+      frames::SendServiceFrame(*this, f, Link::Serial);
+      break;
+    }
+    case 4: {
+      Frame f = frames::LongForModel(*this, 0x13, 48);
+      frames::Put16(f, 9, articleNumber);
+      PutBarcode(*this, f, 11, Trim(barcode), true);
+      frames::PutText(f, 18, name, 32);
+      frames::Put32(f, 51, frames::Price(price));
+      f[55] = tax;
+      f[56] = 0x01;
+      frames::Seal(*this, f);
+      frames::SendServiceFrame(*this, f, Link::Printer);
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void TForm1::CitanjeArtikla(int32_t number) {
-  (void)number;
-  throw std::logic_error("CitanjeArtikla is not built yet");
+  ResetRx();
+  const auto n = static_cast<uint32_t>(number);
+  switch (modelIndex) {
+    case 1:
+    case 5:
+    case 3: {
+      Frame f = frames::LongForModel(*this, modelIndex == 3 ? 0x14 : 0x73, 2);
+      frames::Put16(f, 9, n);
+      frames::Seal(*this, f);
+      frames::SendServiceFrame(*this, f, Link::Serial);
+      break;
+    }
+    case 2: {
+      // Model 2 counts its article positions from 1.
+      const uint32_t position = n + 1;
+      Frame f = frames::Short(0x80, Bytes({static_cast<uint8_t>(position >> 8), static_cast<uint8_t>(position)}));
+      frames::SendShortCommand(*this, f.Str());
+      break;
+    }
+    case 4: {
+      Frame f = frames::Short(0x82, Bytes({static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)}));
+      frames::SendServiceFrame(*this, f, Link::Printer);
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void TForm1::CitajSledeci() {
-  throw std::logic_error("CitajSledeci is not built yet");
+  ResetRx();
+  frames::SendServiceFrame(*this, frames::Short(0x84, ""), Link::Printer);
 }
 
 void TForm1::IsprazniStampac(int32_t first, int32_t last) {
-  (void)first;
-  (void)last;
-  throw std::logic_error("IsprazniStampac is not built yet");
+  ResetRx();
+  Frame f = frames::Long(*this, 4, 0x01, 0x0F, 4);
+  frames::Put16(f, 9, static_cast<uint32_t>(first));
+  frames::Put16(f, 11, static_cast<uint32_t>(last));
+  frames::Seal(*this, f);
+  frames::SendServiceFrame(*this, f, Link::Printer);
 }
 
 void TForm1::IsprazniTotal() {
-  throw std::logic_error("IsprazniTotal is not built yet");
+  ResetRx();
+  Frame f = frames::Long(*this, 4, 0x01, 0x12, 0);
+  frames::Seal(*this, f);
+  frames::SendServiceFrame(*this, f, Link::Printer);
 }
 
 void TForm1::DatumVreme() {
-  throw std::logic_error("DatumVreme is not built yet");
+  ResetRx();
+  frames::SendServiceFrame(*this, frames::Short(0x60, ""), Link::Printer);
 }
 
 void TForm1::PodesiVreme(int year, int month, int day, int hour, int minute, int second) {
-  (void)year;
-  (void)month;
-  (void)day;
-  (void)hour;
-  (void)minute;
-  (void)second;
-  throw std::logic_error("PodesiVreme is not built yet");
+  platform::DateTime t;
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  t.millisecond = 0;
+  env.clock.SetLocalTime(t);
 }

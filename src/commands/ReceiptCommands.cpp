@@ -1,37 +1,237 @@
+// The receipt frames: one per receipt line, each sent when the device has
+// answered the one before.
+#include "commands/Commands.h"
+#include "core/Frames.h"
 #include "core/MainForm.h"
 
-#include <stdexcept>
+using frames::Frame;
 
-// Not built yet: each body below is filled in by its subsystem.
+namespace {
+
+constexpr int kCashRegisterPauseMs = 50;  // before sale and payment lines
+constexpr int kPrinterSalePauseMs = 300;
+constexpr int kPrinterVoidPauseMs = 100;
+
+bool IsCashRegister(int model) { return model == 1 || model == 2 || model == 3 || model == 5; }
+
+// Receipt opening of the configured model; false for an unknown model.
+bool BuildPrijava(TForm1& form, const racun& line, Frame& f) {
+  const platform::DateTime& d = line.receiptDate;
+  const platform::DateTime& t = line.receiptTime;
+  switch (form.modelIndex) {
+    case 4:
+      f = frames::LongForModel(form, 0x01, 1);
+      f[9] = line.headerNumber;
+      break;
+    case 1:
+    case 5: {
+      f = frames::LongForModel(form, 0x01, 5);
+      f[9] = line.headerNumber;
+      // Date word: seven bits of year, four of month, five of day.
+      const auto word = static_cast<uint32_t>(((d.year & 0x7F) << 9) | ((d.month & 0x0F) << 5) | (d.day & 0x1F));
+      frames::Put16(f, 10, word);
+      f[12] = static_cast<uint8_t>(t.hour);
+      f[13] = static_cast<uint8_t>(t.minute);
+      break;
+    }
+    case 2:
+    case 3:
+      f = frames::LongForModel(form, 0x01, 25);
+      f[9] = line.headerNumber;
+      f[10] = 0x64;
+      f[11] = 0x64;
+      f[29] = static_cast<uint8_t>(d.year);
+      f[30] = static_cast<uint8_t>(d.month);
+      f[31] = static_cast<uint8_t>(d.day);
+      f[32] = static_cast<uint8_t>(t.hour);
+      f[33] = static_cast<uint8_t>(t.minute);
+      break;
+    default:
+      return false;
+  }
+  frames::Seal(form, f);
+  return true;
+}
+
+// Printer item void; it is the printer's frame whatever the model.
+Frame BuildPonisti(TForm1& form, const racun& line) {
+  Frame f = frames::Long(form, 4, 0x01, 0x04, 18);
+  frames::Put16(f, 9, static_cast<uint32_t>(line.articleNumber));
+  form.BarkodToBCDDesno(line.deviceCode, &f.bytes[11]);
+  frames::Put32(f, 18, frames::Quantity(line.quantity));
+  frames::Put32(f, 22, frames::Price(line.price));
+  f[26] = 0x01;
+  frames::Seal(form, f);
+  return f;
+}
+
+// Sale line of the configured model (the printer's only for a line that is
+// not voided). Cash registers sell by the article number the article check
+// stored, so price and name stay in the device.
+bool BuildProdaja(TForm1& form, const racun& line, Frame& f, int& pauseMs) {
+  const int model = form.modelIndex;
+  const uint32_t articleNumber = static_cast<uint32_t>(line.articleNumber);
+  if (model == 4) {
+    f = frames::LongForModel(form, 0x03, 52);
+    frames::Put16(f, 9, articleNumber);
+    form.BarkodToBCDDesno(line.deviceCode, &f.bytes[11]);
+    frames::Put32(f, 18, frames::Quantity(line.quantity));
+    frames::PutText(f, 22, line.name, 32);
+    frames::Put32(f, 55, frames::Price(line.price));
+    f[59] = static_cast<uint8_t>(line.taxGroup);
+    f[60] = 0x01;
+    pauseMs = kPrinterSalePauseMs;
+  } else if (model == 1 || model == 5) {
+    const bool voided = line.voided != 0;
+    const uint8_t command = model == 1 ? (voided ? 0x0C : 0x0B) : (voided ? 0x06 : 0x05);
+    f = frames::LongForModel(form, command, 13);
+    frames::Put16(f, 16, articleNumber);
+    frames::Put32(f, 18, frames::Quantity(line.quantity));
+    pauseMs = kCashRegisterPauseMs;
+  } else if (model == 2 || model == 3) {
+    f = frames::LongForModel(form, line.voided != 0 ? 0x04 : 0x03, 18);
+    frames::Put16(f, 9, articleNumber);
+    frames::Put32(f, 18, frames::Quantity(line.quantity));
+    pauseMs = kCashRegisterPauseMs;
+  } else {
+    return false;
+  }
+  frames::Seal(form, f);
+  return true;
+}
+
+// Payment line; the end marker line pays 0.00 in cash.
+bool BuildPlacanje(TForm1& form, const racun& line, Frame& f, int& pauseMs) {
+  const bool end = line.tag == kTagEnd;
+  const auto type = static_cast<uint8_t>(end ? 0 : line.paymentType);
+  const std::string amount = frames::AmountText(end ? 0.0 : line.paymentAmount);
+  int p = 0;
+  switch (form.modelIndex) {
+    case 4:
+      f = frames::LongForModel(form, 0x09, 6);
+      p = 9;
+      pauseMs = 0;
+      break;
+    case 1:
+      f = frames::LongForModel(form, 0x15, 7);
+      p = 10;
+      pauseMs = kCashRegisterPauseMs;
+      break;
+    case 5:
+      f = frames::LongForModel(form, 0x13, 7);
+      p = 10;
+      pauseMs = kCashRegisterPauseMs;
+      break;
+    case 2:
+    case 3:
+      f = frames::LongForModel(form, 0x09, 49);
+      p = 52;
+      pauseMs = kCashRegisterPauseMs;
+      break;
+    default:
+      return false;
+  }
+  f[9] = type;
+  form.Suma(amount, p, f.bytes);
+  frames::Seal(form, f);
+  return true;
+}
+
+void Pause(TForm1& form, int ms) {
+  if (ms > 0) form.env.loop.Sleep(ms);
+}
+
+}  // namespace
 
 void TForm1::Prijava(racun line) {
-  (void)line;
-  throw std::logic_error("Prijava is not built yet");
+  Frame f;
+  if (!BuildPrijava(*this, line, f)) return;
+  frames::SendReceiptFrame(*this, f, modelIndex);
 }
 
 void TForm1::ProdajaArt(racun line) {
-  (void)line;
-  throw std::logic_error("ProdajaArt is not built yet");
+  if (modelIndex == 4 && line.voided != 0) {
+    PonistiArt(line);
+    return;
+  }
+  Frame f;
+  int pauseMs = 0;
+  if (!BuildProdaja(*this, line, f, pauseMs)) return;
+  Pause(*this, pauseMs);
+  frames::SendReceiptFrame(*this, f, modelIndex);
 }
 
 void TForm1::Placanje(racun line) {
-  (void)line;
-  throw std::logic_error("Placanje is not built yet");
+  Frame f;
+  int pauseMs = 0;
+  if (!BuildPlacanje(*this, line, f, pauseMs)) return;
+  Pause(*this, pauseMs);
+  frames::SendReceiptFrame(*this, f, modelIndex);
 }
 
 void TForm1::KrajRacuna() {
-  throw std::logic_error("KrajRacuna is not built yet");
+  // Models 1 and 5 close the receipt themselves after the last payment.
+  if (modelIndex != 2 && modelIndex != 3 && modelIndex != 4) return;
+  Frame f = frames::LongForModel(*this, 0x0B, 0);
+  frames::Seal(*this, f);
+  frames::SendReceiptFrame(*this, f, modelIndex);
 }
 
 void TForm1::PonistiArt(racun line) {
-  (void)line;
-  throw std::logic_error("PonistiArt is not built yet");
+  Frame f = BuildPonisti(*this, line);
+  Pause(*this, kPrinterVoidPauseMs);
+  frames::SendReceiptFrame(*this, f, 4);
 }
 
 void TForm1::StornirajRacun() {
-  throw std::logic_error("StornirajRacun is not built yet");
+  Frame f = frames::Long(*this, 4, 0x01, 0x0C, 0);
+  frames::Seal(*this, f);
+  frames::SendReceiptFrame(*this, f, 4);
 }
 
 void TForm1::PrijavaOperatera() {
-  throw std::logic_error("PrijavaOperatera is not built yet");
+  // The printer's receipt opening with operator number 1.
+  Frame f = frames::Long(*this, 4, 0x01, 0x01, 1);
+  f[9] = 0x01;
+  frames::Seal(*this, f);
+  frames::SendReceiptFrame(*this, f, 4);
 }
+
+namespace commands {
+
+bool ResendReceiptLine(TForm1& form, const racun& line) {
+  Frame f;
+  int pauseMs = 0;
+  bool built = false;
+  switch (line.tag) {
+    case kTagHeader:
+      built = BuildPrijava(form, line, f);
+      break;
+    case kTagItem:
+      if (form.modelIndex == 4 && line.voided != 0) {
+        f = BuildPonisti(form, line);
+        pauseMs = kPrinterVoidPauseMs;
+        built = true;
+      } else {
+        built = BuildProdaja(form, line, f, pauseMs);
+      }
+      break;
+    case kTagPayment:
+    case kTagEnd:
+      built = BuildPlacanje(form, line, f, pauseMs);
+      break;
+    default:
+      break;
+  }
+  if (!built) return false;
+  Pause(form, pauseMs);
+  if (IsCashRegister(form.modelIndex)) {
+    form.ComPort.Write(f.bytes, f.length);
+  } else {
+    form.ResumeReader();
+    form.Write_(f.bytes, f.length);
+  }
+  return true;
+}
+
+}  // namespace commands

@@ -1,9 +1,208 @@
-#include "core/MainForm.h"
+// The answer timer: every frame sent starts it (3000 ms, one-shot), every
+// recognised answer stops it, so a tick means that the device has been
+// silent since the last send. A frame is sent again three times; then a
+// receipt is put to the operator, and an article or service command is given
+// up with a message.
+#include <cstring>
 
-#include <stdexcept>
+#include "articles/ArtUnit.h"
+#include "cashregister/Answers.h"
+#include "shell/dialogunit.h"
 
-// Not built yet: each body below is filled in by its subsystem.
+using namespace cashregister;
+
+namespace {
+
+constexpr const char* kSilenceText = "Doslo je do prekida u kominikaciji.Izaberite neku opciju za nastavak rada.";
+constexpr const char* kGiveUpText = "Doslo je do greske u komunikaciji!";
+constexpr uint8_t kStatusCommand = 0x0D;
+
+bool IsTessaroFamily(int model) { return model == 1 || model == 5; }
+
+// Models 1 and 5 keep no copy of a receipt frame: it is built again from the
+// line at stepIndex, under the current sequence byte, with the builder's
+// pauses. The builder's fresh count is undone, so that the re-sends go on
+// counting. False when the line has nothing to send.
+bool RebuildReceiptFrame(TForm1& f) {
+  if (f.stepIndex < 0 || f.stepIndex >= kReceiptLines) return false;
+  racun& line = f.receiptLines[f.stepIndex];
+  const int32_t count = f.receiptResendCount;
+  switch (line.tag) {
+    case kTagHeader:
+      f.Prijava(line);
+      break;
+    case kTagItem:
+      f.ProdajaArt(line);
+      break;
+    case kTagPayment:
+    case kTagEnd:
+      f.Placanje(line);
+      break;
+    default:
+      return false;
+  }
+  f.receiptResendCount = count;
+  return true;
+}
+
+// Models 2, 3 and 4 send the stored copy of the receipt frame as it was.
+void ResendReceiptCopy(TForm1& f) {
+  const int length = f.FrameLength(f.lastReceiptFrame);
+  if (f.modelIndex == 4)
+    f.Write_(f.lastReceiptFrame, length);
+  else
+    f.ComPort.Write(f.lastReceiptFrame, length);
+}
+
+void ClearReceipt(TForm1& f) {
+  f.receiptInProgress = false;
+  f.checkAfterOpen = false;
+  ClearCheckFlags(f);
+}
+
+// The receipt has had its four sends: the operator decides.
+void AskAboutSilentReceipt(TForm1& f) {
+  // Something else may have been sent, or the receipt ended, while the
+  // question waited for the dialog.
+  if (f.TimerKasa.Enabled() || f.receiptResendCount <= 2 || !(f.receiptInProgress || f.checkAfterOpen)) return;
+  // The fiscal printer's own questions put other captions on the buttons.
+  if (f.modelIndex == 4) f.Dialog->SetChoiceCaptions("Nastavi", "Zaustavi", "Ponovi");
+  const int choice = f.Dialog->AskChoice("Greska!", kSilenceText);
+  // A late answer closed the question; its handler has taken the receipt on.
+  if (choice == 0) return;
+  f.ResetRx();
+  switch (choice) {
+    case 1:
+      // The device may well have printed what it did not confirm, so the
+      // receipt is archived as done. It leaves no message behind: one kept
+      // in errorText would end up in the description of some later file.
+      if (IsTessaroFamily(f.modelIndex))
+        f.PrebaciTessaro(f.bonFileName, true, 0);
+      else
+        f.Prebaci(f.bonFileName, true);
+      GoOn(f);
+      ClearReceipt(f);
+      break;
+    case 2:
+      f.AddError(kSaleError);
+      f.PrebaciGreska(f.bonFileName, true);
+      StopBridge(f);
+      ClearReceipt(f);
+      break;
+    default:
+      if (!IsTessaroFamily(f.modelIndex)) {
+        ResendReceiptCopy(f);
+        f.TimerKasa.SetEnabled(true);
+        break;
+      }
+      // Prijava and Placanje count afresh, giving the line three more
+      // re-sends; a rebuilt sale keeps the count, so that the next silence
+      // asks at once.
+      if (f.stepIndex < 0 || f.stepIndex >= kReceiptLines) break;
+      switch (f.receiptLines[f.stepIndex].tag) {
+        case kTagHeader:
+          f.Prijava(f.receiptLines[f.stepIndex]);
+          break;
+        case kTagItem:
+          if (RebuildReceiptFrame(f)) f.TimerKasa.SetEnabled(true);
+          break;
+        case kTagPayment:
+        case kTagEnd:
+          f.Placanje(f.receiptLines[f.stepIndex]);
+          break;
+        default:
+          break;
+      }
+      break;
+  }
+}
+
+void ReceiptSilence(TForm1& f) {
+  if (f.receiptResendCount <= 2) {
+    f.ResetRx();
+    ++f.receiptResendCount;
+    if (IsTessaroFamily(f.modelIndex)) {
+      if (!RebuildReceiptFrame(f)) return;
+    } else {
+      ResendReceiptCopy(f);
+    }
+    f.TimerKasa.SetEnabled(true);
+    return;
+  }
+  if (f.modelIndex != 1 && f.modelIndex != 5 && f.Dialog->Showing()) f.Dialog->Close();
+  WhenDialogFree(f, [&f] { AskAboutSilentReceipt(f); });
+}
+
+// An article or service command has had its four sends.
+void GiveUp(TForm1& f) {
+  const bool command = f.commandActive;
+  // An article write of a receipt's check: the receipt cannot go on.
+  const bool check = f.modelIndex != 4 && f.receiptContext && !f.receiptInProgress && !command &&
+                     CheckWriteInFlight(f);
+  f.resendCount = 0;
+  f.lastShortCommand.clear();
+  f.clearTotalsAfterReport = false;
+  f.commandActive = false;
+  f.reportActive = false;
+  f.frmArt->EnableAllArticleButtons();
+  WhenDialogFree(f, [&f, command, check] {
+    const int32_t sequence = f.frameSequence;
+    // Nothing is chosen here, so the message offers only "OK".
+    f.Dialog->SetModes(false, true);
+    f.Dialog->Prikazi("Greska", kGiveUpText);
+    // A late answer closed the message; its handler goes on.
+    if (f.frameSequence != sequence) return;
+    const bool statusQuery = f.lastFrame[7] == kStatusCommand;
+    std::memset(f.lastFrame, 0, sizeof f.lastFrame);
+    if (f.modelIndex == 4) {
+      // The printer never answered the status request of Start.
+      if (statusQuery) f.BtnStart1Click();
+      return;
+    }
+    if (command) {
+      // The command file is done with: it goes to the error folder, where
+      // the point-of-sale application learns why, and the next file is
+      // taken instead of this one coming round again.
+      GiveUpCommand(f, kGiveUpText);
+      GoOn(f);
+    } else if (check) {
+      // The bridge stops with the receipt file left in its folder; the next
+      // Start takes it again, as after the other refusals of the check.
+      ClearCheckFlags(f);
+      f.BtnStart1Click();
+    }
+  });
+}
+
+void ServiceSilence(TForm1& f) {
+  if (!f.answerPending) return;
+  if (f.resendCount > 2) {
+    GiveUp(f);
+    return;
+  }
+  ++f.resendCount;
+  f.ResetRx();
+  if (f.modelIndex == 2) {
+    f.ComPort.WriteStr(f.lastShortCommand);
+  } else {
+    const int length = f.FrameLength(f.lastFrame);
+    if (f.modelIndex == 4)
+      f.Write_(f.lastFrame, length);
+    else if (length > 0)
+      f.ComPort.Write(f.lastFrame, length);
+  }
+  f.TimerKasa.SetEnabled(true);
+}
+
+}  // namespace
 
 void TForm1::TimerKasaTimer() {
-  throw std::logic_error("TimerKasaTimer is not built yet");
+  TimerKasa.SetEnabled(false);
+  // Model 3's opening ahead of the article check is a receipt frame too:
+  // without it the timer would let it go unanswered for ever.
+  if (receiptInProgress || (modelIndex == 3 && checkAfterOpen)) {
+    ReceiptSilence(*this);
+    return;
+  }
+  ServiceSilence(*this);
 }

@@ -1,10 +1,34 @@
 #include "config/Konfiguracija.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/MainForm.h"
+#include "shell/dialogunit.h"
 
 using platform::ControlKind;
+
+namespace {
+
+constexpr int kTessaro = 1;
+constexpr int kLumora = 4;
+// Only six digits of the factory number travel in a frame; a longer number
+// would address a device of another number without anyone noticing.
+constexpr std::size_t kFactoryDigits = 6;
+
+// Blanks and control characters removed at both ends.
+std::string Trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+bool AllDigits(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
 
 TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
     : TForm(env.host, "FrmKonf"),
@@ -24,8 +48,54 @@ TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
       CBIsprazniBonFolder(this, ControlKind::ComboBox, "CBIsprazniBonFolder"),
       BitBtn1(this, ControlKind::Button, "BitBtn1", "OK"),
       BitBtn2(this, ControlKind::Button, "BitBtn2", "OTKAZ"),
+      LblIP(this, ControlKind::Label, "LblIP", "IP adresa"),
+      LblPort(this, ControlKind::Label, "LblPort", "Komunikacioni port "),
+      LblModel(this, ControlKind::Label, "LblModel", "Model"),
+      LblBroj(this, ControlKind::Label, "LblBroj", "IBFM"),
+      LblBon(this, ControlKind::Label, "LblBon", "Putanja za bonove"),
+      LblKomanda(this, ControlKind::Label, "LblKomanda", "Putanja za komande"),
+      LblGreska(this, ControlKind::Label, "LblGreska", "Putanja za greske"),
+      LblArhiva(this, ControlKind::Label, "LblArhiva", "Putanja za ahivu"),
+      LblDuzina(this, ControlKind::Label, "LblDuzina", "Duzina za naziv "),
+      LblBrisanje(this, ControlKind::Label, "LblBrisanje", "Brisanje racuna"),
       env_(env),
       form1_(form1) {
+  SetCaption("Podesavanje parametara");
+  SetSize(357, 410);
+
+  // Four folder rows across the whole width, then two columns.
+  LblBon.SetBounds(8, 8, 200, 14);
+  EdtTraceBon.SetBounds(8, 22, 333, 21);
+  LblKomanda.SetBounds(8, 46, 200, 14);
+  EdtTraceToCam.SetBounds(8, 60, 333, 21);
+  LblGreska.SetBounds(8, 84, 200, 14);
+  EdtTraceFromCam.SetBounds(8, 98, 333, 21);
+  LblArhiva.SetBounds(8, 122, 200, 14);
+  EdtTraceArh.SetBounds(8, 136, 333, 21);
+
+  LblModel.SetBounds(8, 164, 160, 14);
+  CBModel.SetBounds(8, 178, 160, 21);
+  LblBroj.SetBounds(181, 164, 160, 14);
+  EdtBroj.SetBounds(181, 178, 160, 21);
+
+  LblPort.SetBounds(8, 206, 160, 14);
+  CBPort.SetBounds(8, 220, 160, 21);
+  LblDuzina.SetBounds(181, 206, 160, 14);
+  EdtDuzina.SetBounds(181, 220, 49, 21);
+
+  LblBrisanje.SetBounds(8, 248, 160, 14);
+  CBIsprazniBonFolder.SetBounds(8, 262, 160, 21);
+  LblIP.SetBounds(181, 248, 160, 14);
+  edtIP.SetBounds(181, 262, 160, 21);
+
+  rbCOM.SetBounds(8, 294, 85, 17);
+  rbIP.SetBounds(96, 294, 70, 17);
+  cbZaokruzi.SetBounds(181, 294, 80, 17);
+  cbTray.SetBounds(8, 318, 120, 17);  // its text stands left of the box
+
+  BitBtn1.SetBounds(94, 346, 75, 25);
+  BitBtn2.SetBounds(188, 346, 75, 25);
+
   rbIP.SetRadioGroup({&rbIP, &rbCOM});
   rbCOM.SetRadioGroup({&rbIP, &rbCOM});
   edtIP.SetText("0.0.0.0");
@@ -35,13 +105,154 @@ TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
   CBModel.SetItemIndex(0);
   CBIsprazniBonFolder.SetItems({"NE", "DA", "DA, SA UPOZORENJEM"});
   CBIsprazniBonFolder.SetItemIndex(0);
-  (void)env_;
-  (void)form1_;
+
+  BitBtn1.OnClick = [this] { BitBtn1Click(); };
+  BitBtn2.OnClick = [this] { BitBtn2Click(); };
+  rbIP.OnClick = [this] { rbIPClick(); };
+  CBModel.OnChange = [this] { CBModelChange(); };
+  cbZaokruzi.OnClick = [this] { cbZaokruziClick(); };
+  OnClose = [this] { FormClose(); };
 }
 
-void TFrmKonf::BitBtn1Click() { throw std::logic_error("BitBtn1Click is not built yet"); }
-void TFrmKonf::BitBtn2Click() { throw std::logic_error("BitBtn2Click is not built yet"); }
-void TFrmKonf::rbIPClick() { throw std::logic_error("rbIPClick is not built yet"); }
-void TFrmKonf::CBModelChange() { throw std::logic_error("CBModelChange is not built yet"); }
-void TFrmKonf::cbZaokruziClick() { throw std::logic_error("cbZaokruziClick is not built yet"); }
+void TFrmKonf::UcitajSlog() {
+  platform::DataSet& t = form1_.SetKonfiguracija;
+  t.First();
+  auto intOf = [&](const char* name) { return t.FieldByName(name).AsInteger(); };
+  auto textOf = [&](const char* name) { return t.FieldByName(name).AsString(); };
+
+  EdtTraceBon.SetText(textOf("Bon"));
+  EdtTraceToCam.SetText(textOf("Komanda"));
+  EdtTraceFromCam.SetText(textOf("Greska"));
+  EdtTraceArh.SetText(textOf("Arhiva"));
+  EdtDuzina.SetText(textOf("Duzina"));
+  form1_.nameLength = intOf("Duzina");
+
+  const int port = intOf("Port");
+  if (port >= 1 && port <= 8) CBPort.SetItemIndex(port - 1);
+  const int model = intOf("Model");
+  if (model >= 1 && model <= 5) CBModel.SetItemIndex(model - 1);
+  const int link = intOf("Konekcija");
+  if (link == 0) rbCOM.SetChecked(true);
+  if (link == 1) rbIP.SetChecked(true);
+  const int rounding = intOf("Zaokruzi");
+  if (rounding == 0 || rounding == 1) cbZaokruzi.SetChecked(rounding == 1);
+  cbZaokruzi.SetEnabled(CBModel.ItemIndex() + 1 == kTessaro);
+  const int tray = intOf("Tray");
+  if (tray == 0 || tray == 1) cbTray.SetChecked(tray == 1);
+  const int emptying = intOf("IsprazniBonFolder");
+  if (emptying >= 1 && emptying <= 3) CBIsprazniBonFolder.SetItemIndex(emptying - 1);
+  EdtBroj.SetText(textOf("IBFM"));
+  edtIP.SetText(textOf("IP"));
+
+  form1_.hostAddress = textOf("IP");
+  form1_.factoryNumber = textOf("IBFM");
+  form1_.portNumber = textOf("Port");
+  form1_.modelIndex = model;
+  form1_.ComPort.SetPortName("COM" + form1_.portNumber);
+}
+
+bool TFrmKonf::Proveri() {
+  auto refuse = [this](const std::string& title, const std::string& text) {
+    form1_.Dialog->Prikazi(title, text);
+    return false;
+  };
+  const std::string number = EdtBroj.Text();
+  if (!AllDigits(number)) return refuse("GRESKA!", "Broj kase mora biti numericki!");
+  if (rbIP.Checked() && Trim(edtIP.Text()).empty()) return refuse("Greska", "Morate uneti IP adresu!");
+  for (const platform::TControl* edit :
+       {&EdtTraceBon, &EdtTraceToCam, &EdtTraceFromCam, &EdtTraceArh, &EdtDuzina, &EdtBroj})
+    if (edit->Text().empty()) return refuse("GRESKA!", "Svi parametri moraju biti definisani!");
+  if (number.size() > kFactoryDigits) return refuse("GRESKA!", "Broj kase moze imati najvise 6 cifara!");
+  return true;
+}
+
+void TFrmKonf::Sacuvaj() {
+  platform::DataSet& t = form1_.SetKonfiguracija;
+  t.First();
+  t.Edit();
+  try {
+    t.FieldByName("Bon").SetAsString(EdtTraceBon.Text());
+    t.FieldByName("Komanda").SetAsString(EdtTraceToCam.Text());
+    t.FieldByName("Greska").SetAsString(EdtTraceFromCam.Text());
+    t.FieldByName("Arhiva").SetAsString(EdtTraceArh.Text());
+    t.FieldByName("Duzina").SetAsString(EdtDuzina.Text());
+    t.FieldByName("Port").SetAsInteger(CBPort.ItemIndex() + 1);
+    t.FieldByName("Model").SetAsInteger(CBModel.ItemIndex() + 1);
+    t.FieldByName("IBFM").SetAsString(EdtBroj.Text());
+    t.FieldByName("IP").SetAsString(Trim(edtIP.Text()));
+    // TCP/IP only when it was chosen: a stored link of neither kind becomes
+    // the serial port, the one every model has.
+    t.FieldByName("Konekcija").SetAsInteger(rbIP.Checked() ? 1 : 0);
+    t.FieldByName("Zaokruzi").SetAsInteger(cbZaokruzi.Checked() ? 1 : 0);
+    t.FieldByName("Tray").SetAsInteger(cbTray.Checked() ? 1 : 0);
+    t.FieldByName("IsprazniBonFolder").SetAsInteger(CBIsprazniBonFolder.ItemIndex() + 1);
+  } catch (...) {
+    // A half-edited record must not reach the file with a later save.
+    t.Cancel();
+    throw;
+  }
+  t.Post();
+  form1_.nameLength = t.FieldByName("Duzina").AsInteger();
+  t.SaveToFile(env_.WorkFile("Konfiguracija.dat"));
+}
+
+void TFrmKonf::BitBtn1Click() {
+  if (!Proveri()) return;
+  Sacuvaj();
+
+  platform::DataSet& t = form1_.SetKonfiguracija;
+  form1_.factoryNumber = t.FieldByName("IBFM").AsString();
+  form1_.portNumber = t.FieldByName("Port").AsString();
+  form1_.modelIndex = t.FieldByName("Model").AsInteger();
+  form1_.hostAddress = t.FieldByName("IP").AsString();
+  form1_.ComPort.SetPortName("COM" + form1_.portNumber);
+
+  if (rbCOM.Checked()) {
+    // An opening error ends the handler; the error display shows its text.
+    form1_.ComPort.Open();
+    if (!form1_.ComPort.Connected()) {
+      form1_.Dialog->Prikazi("Greska", "Port nije otvoren! Proverite kablove.");
+      return;
+    }
+  }
+  if (rbIP.Checked()) {
+    try {
+      form1_.OtvoriTcp(true);
+    } catch (const std::runtime_error&) {
+      form1_.Dialog->Prikazi("GRESKA", "Problem u uspostavljanju konekcije! Proverite kablove");
+      return;
+    }
+  }
+  form1_.ModelLayout();
+  form1_.Podesi();
+  form1_.BtnStart.SetEnabled(true);
+  form1_.BitBtn1.SetEnabled(true);
+  form1_.BtnIzvestaji.SetEnabled(true);
+  Close();
+}
+
+void TFrmKonf::BitBtn2Click() {
+  // What was typed stays in the fields: they are the live configuration.
+  Close();
+}
+
+void TFrmKonf::rbIPClick() {
+  if (CBModel.ItemIndex() + 1 == kLumora) return;
+  form1_.Dialog->Prikazi("Greska", "Izabrani model fiskalnog uredjaja ne podrzava ovu funkcionalnost!");
+  rbCOM.SetChecked(true);
+}
+
+void TFrmKonf::CBModelChange() {
+  const int model = CBModel.ItemIndex() + 1;
+  if (model != kLumora) rbCOM.SetChecked(true);
+  if (model != kTessaro) cbZaokruzi.SetChecked(false);
+  cbZaokruzi.SetEnabled(model == kTessaro);
+}
+
+void TFrmKonf::cbZaokruziClick() {
+  if (CBModel.ItemIndex() + 1 == kTessaro || !cbZaokruzi.Checked()) return;
+  form1_.Dialog->Prikazi("Greska", "Izabrani model fiskalnog uredjaja ne podrzava ovu funkcionalnost!");
+  cbZaokruzi.SetChecked(false);
+}
+
 void TFrmKonf::FormClose() {}

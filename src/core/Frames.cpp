@@ -1,53 +1,251 @@
-#include "core/MainForm.h"
+#include "core/Frames.h"
 
-#include <stdexcept>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
-// Not built yet: each body below is filled in by its subsystem.
+#include "platform/Devices.h"
+
+namespace {
+
+// Rounds to the nearest integer, halves to even. A value that no 64-bit
+// integer can hold is a conversion error, as for any other unreadable
+// number.
+int64_t RoundHalfEven(double value) {
+  const double r = std::nearbyint(value);
+  if (!std::isfinite(r) || r >= 9.2e18 || r <= -9.2e18)
+    throw platform::Error("Value out of range for the device: " + frames::AmountText(value));
+  return static_cast<int64_t>(r);
+}
+
+// Reads an amount written by AmountText; a comma is taken as the decimal
+// point too, since a text typed by hand may carry the local one.
+double ReadAmount(const std::string& text) {
+  std::string t = text;
+  for (char& c : t)
+    if (c == ',') c = '.';
+  size_t begin = 0;
+  while (begin < t.size() && t[begin] == ' ') ++begin;
+  size_t end = t.size();
+  while (end > begin && t[end - 1] == ' ') --end;
+  if (begin < end && t[begin] == '+') ++begin;
+  double value = 0;
+  const char* first = t.data() + begin;
+  const char* last = t.data() + end;
+  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (first == last || ec != std::errc() || ptr != last || !std::isfinite(value))
+    throw platform::Error("'" + text + "' is not a valid floating point value");
+  return value;
+}
+
+// Packs 14 nibbles into 7 bytes, the first of each pair in the high half.
+void PackNibbles(const uint8_t nibbles[14], uint8_t out[7]) {
+  for (int k = 0; k < 7; ++k) out[k] = static_cast<uint8_t>((nibbles[2 * k] << 4) | nibbles[2 * k + 1]);
+}
+
+}  // namespace
 
 uint8_t TForm1::CRC1(int last, const uint8_t* data) {
-  (void)last;
-  (void)data;
-  throw std::logic_error("CRC1 is not built yet");
+  unsigned sum = 0;
+  for (int i = 0; i <= last; ++i) sum += data[i];
+  return static_cast<uint8_t>(sum);
 }
 
 uint8_t TForm1::CRC2(int last, const uint8_t* data) {
-  (void)last;
-  (void)data;
-  throw std::logic_error("CRC2 is not built yet");
+  uint8_t x = 0;
+  for (int i = 0; i <= last; ++i) x ^= data[i];
+  return x;
 }
 
 void TForm1::FabrickiBrojToBCD(const std::string& text, uint8_t out[3]) {
-  (void)text;
-  (void)out;
-  throw std::logic_error("FabrickiBrojToBCD is not built yet");
+  std::string digits = text.size() < 6 ? std::string(6 - text.size(), ' ') + text : text.substr(0, 6);
+  for (int i = 0; i < 3; ++i) {
+    const auto hi = static_cast<uint8_t>(digits[2 * i] & 0x0F);
+    const auto lo = static_cast<uint8_t>(digits[2 * i + 1] & 0x0F);
+    out[i] = static_cast<uint8_t>((hi << 4) | lo);
+  }
 }
 
 void TForm1::Suma(const std::string& amount, int p, uint8_t* frame) {
-  (void)amount;
-  (void)p;
-  (void)frame;
-  throw std::logic_error("Suma is not built yet");
+  const int64_t v = RoundHalfEven(ReadAmount(amount) * 100.0);
+  const int64_t whole = v / 100;  // truncated toward zero
+  const int64_t hundredths = v - 100 * whole;
+  const auto w = static_cast<uint32_t>(whole);
+  frame[p + 1] = static_cast<uint8_t>(w);
+  frame[p + 2] = static_cast<uint8_t>(w >> 8);
+  frame[p + 3] = static_cast<uint8_t>(w >> 16);
+  frame[p + 4] = static_cast<uint8_t>(w >> 24);
+  frame[p + 5] = static_cast<uint8_t>(hundredths);
 }
 
 void TForm1::BarkodToBCDDesno(const std::string& text, uint8_t out[7]) {
-  (void)text;
-  (void)out;
-  throw std::logic_error("BarkodToBCDDesno is not built yet");
+  const std::string t = text.size() <= 14 ? std::string(14 - text.size(), ' ') + text : text.substr(0, 14);
+  uint8_t nibbles[14];
+  for (int i = 0; i < 14; ++i) nibbles[i] = t[i] == ' ' ? 0x0F : static_cast<uint8_t>(t[i] & 0x0F);
+  PackNibbles(nibbles, out);
+  // A pair whose second digit is a blank is no digit at all for the device.
+  for (int k = 0; k < 7; ++k)
+    if (t[2 * k + 1] == ' ') out[k] = 0xFF;
 }
 
 void TForm1::BarkodToBCDLevo(const std::string& text, uint8_t out[7]) {
-  (void)text;
-  (void)out;
-  throw std::logic_error("BarkodToBCDLevo is not built yet");
+  uint8_t nibbles[14];
+  std::memset(nibbles, 0x0F, sizeof nibbles);
+  for (size_t i = 0; i < text.size() && i < 14; ++i) nibbles[i] = static_cast<uint8_t>(text[i] & 0x0F);
+  PackNibbles(nibbles, out);
 }
 
 int TForm1::FrameLength(const uint8_t* stored) {
-  (void)stored;
-  throw std::logic_error("FrameLength is not built yet");
+  for (int i = kStoredFrameSize - 1; i >= 0; --i)
+    if (stored[i] != 0) return i + 1;
+  return 0;
 }
 
 void TForm1::Write_(const uint8_t* data, int count) {
-  (void)data;
-  (void)count;
-  throw std::logic_error("Write_ is not built yet");
+  if (LinkIsSerial()) {
+    ComPort.Write(data, count);
+    return;
+  }
+  try {
+    Client.Write(data, count);
+  } catch (const platform::Error&) {
+    // The printer's connection can drop at any moment. The frame's state and
+    // its answer timer are already set, so a frame that could not go out is
+    // handled like one that got no answer: re-sent, then reported as
+    // silence. Ending the caller here would leave a chain half done.
+  }
 }
+
+namespace frames {
+
+uint8_t FamilyByte(int model) {
+  switch (model) {
+    case 2:
+    case 3:
+      return 2;
+    case 4:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+uint8_t SecondByte(int model) { return model == 4 ? 0x01 : 0x11; }
+
+Frame Long(TForm1& form, uint8_t family, uint8_t second, uint8_t command, int n) {
+  Frame f;
+  f[0] = 0xAA;
+  f[1] = family;
+  f[2] = second;
+  form.FabrickiBrojToBCD(form.factoryNumber, &f.bytes[3]);
+  f[6] = static_cast<uint8_t>(form.frameSequence);
+  f[7] = command;
+  f[8] = static_cast<uint8_t>(n);
+  f.length = n + 12;
+  return f;
+}
+
+Frame LongForModel(TForm1& form, uint8_t command, int n) {
+  return Long(form, FamilyByte(form.modelIndex), SecondByte(form.modelIndex), command, n);
+}
+
+void Seal(TForm1& form, Frame& frame) {
+  const int n = frame[8];
+  frame[9 + n] = form.CRC1(8 + n, frame.bytes);
+  frame[10 + n] = form.CRC2(8 + n, frame.bytes);
+  frame[11 + n] = 0x0D;
+  frame.length = n + 12;
+}
+
+Frame Short(uint8_t command, const std::string& data) {
+  Frame f;
+  f[0] = 0x5F;
+  f[1] = command;
+  f[2] = static_cast<uint8_t>(data.size());
+  std::memcpy(&f.bytes[3], data.data(), data.size());
+  f[3 + static_cast<int>(data.size())] = 0x0D;
+  f.length = static_cast<int>(data.size()) + 4;
+  return f;
+}
+
+void Put16(Frame& frame, int offset, uint32_t value) {
+  frame[offset] = static_cast<uint8_t>(value);
+  frame[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(Frame& frame, int offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) frame[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutText(Frame& frame, int offset, const std::string& text, int width) {
+  const size_t n = text.size() < static_cast<size_t>(width) ? text.size() : static_cast<size_t>(width);
+  std::memcpy(&frame.bytes[offset], text.data(), n);
+}
+
+void PutBytes(Frame& frame, int offset, const uint8_t* data, int count) {
+  std::memcpy(&frame.bytes[offset], data, static_cast<size_t>(count));
+}
+
+uint32_t Quantity(double quantity) { return static_cast<uint32_t>(RoundHalfEven(std::fabs(quantity) * 1000.0)); }
+
+uint32_t Price(double price) { return static_cast<uint32_t>(RoundHalfEven(price * 100.0)); }
+
+std::string AmountText(double value) {
+  char buf[64];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, ptr);
+}
+
+void StartAnswerTimer(TForm1& form) {
+  form.TimerKasa.SetEnabled(false);
+  form.TimerKasa.SetEnabled(true);
+}
+
+void SendReceiptFrame(TForm1& form, const Frame& frame, int model) {
+  form.receiptResendCount = 0;
+  switch (model) {
+    case 4:
+      form.ResetRx();
+      std::memcpy(form.lastReceiptFrame, frame.bytes, kStoredFrameSize);
+      StartAnswerTimer(form);
+      form.ResumeReader();
+      form.Write_(frame.bytes, frame.length);
+      break;
+    case 2:
+    case 3:
+      std::memcpy(form.lastReceiptFrame, frame.bytes, kStoredFrameSize);
+      StartAnswerTimer(form);
+      form.ComPort.Write(frame.bytes, frame.length);
+      break;
+    default:
+      // Models 1 and 5 keep no copy: the answer timer rebuilds their frame
+      // from the receipt line.
+      StartAnswerTimer(form);
+      form.ComPort.Write(frame.bytes, frame.length);
+      break;
+  }
+}
+
+void SendServiceFrame(TForm1& form, const Frame& frame, Link link) {
+  form.answerPending = true;
+  form.resendCount = 0;
+  std::memcpy(form.lastFrame, frame.bytes, kStoredFrameSize);
+  StartAnswerTimer(form);
+  if (link == Link::Printer) {
+    form.ResumeReader();
+    form.Write_(frame.bytes, frame.length);
+  } else {
+    form.ComPort.Write(frame.bytes, frame.length);
+  }
+}
+
+void SendShortCommand(TForm1& form, const std::string& command) {
+  form.answerPending = true;
+  form.resendCount = 0;
+  form.lastShortCommand = command;
+  StartAnswerTimer(form);
+  form.ComPort.WriteStr(command);
+}
+
+}  // namespace frames

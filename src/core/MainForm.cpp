@@ -69,7 +69,13 @@ TForm1::TForm1(Env& e)
 
 TForm1::~TForm1() {
   ComPort.OnRxChar = nullptr;
-  if (clientThread) clientThread->Terminate();
+  if (clientThread) {
+    // The reader must not outlive the window it hands bytes to: told to
+    // stop, its blocked read released, and waited for.
+    clientThread->Terminate();
+    Client.Disconnect();
+    clientThread->WaitFor(2000);
+  }
 }
 
 void TForm1::AppendRx(uint8_t b) {

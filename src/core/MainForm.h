@@ -220,6 +220,11 @@ class TForm1 : public platform::TForm {
   // ---- cashregister/: answers of the serial line ------------------------
   void ComPortRxChar(int count);
   std::string BCDToBarkod(const uint8_t bytes[7]);
+  // Questions an answer could not put while the message dialog it had just
+  // closed was still on screen; DialogFree looks every 10 ms whether it has
+  // gone.
+  std::vector<std::function<void()>> afterDialog;
+  platform::Timer DialogFree{env.loop, 10};
 
   // ---- printer/: the fiscal printer ----------------------------------------
   void RECEIVED();

@@ -1,16 +1,242 @@
+// The folder poll: on every tick of Timer the command folder is looked at
+// first, and only when it holds no file the receipt folder. A command file
+// starts one device operation; a receipt file goes to the parser.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "articles/ArtUnit.h"
 #include "core/MainForm.h"
+#include "intake/TextLines.h"
+#include "platform/Locale.h"
+#include "shell/dialogunit.h"
 
-#include <stdexcept>
+using intake::UpperAscii;
 
-// Not built yet: each body below is filled in by its subsystem.
+namespace {
 
-void TForm1::TimerTimer() {
-  throw std::logic_error("TimerTimer is not built yet");
+constexpr unsigned Model(int m) { return 1u << m; }
+constexpr unsigned kEveryModel = ~0u;
+
+// What a command file holds for its operation.
+enum class Reads {
+  Nothing,   // the file is not opened
+  Text,      // line 1: a text
+  Dates,     // lines 1 and 2: dates in the system's short date format
+  Numbers,   // lines 1 and 2: whole numbers, not 0 and not above the bound
+  FreeText,  // every line: one line of free text
+};
+
+using Lines = std::vector<std::string>;
+
+std::string Line(const Lines& lines, size_t i) { return i < lines.size() ? lines[i] : std::string(); }
+
+struct Command {
+  const char* name;
+  unsigned models;
+  const char* refusal;
+  Reads reads;
+  int64_t bound;
+  void (*start)(TForm1& f, const Lines& lines);
+};
+
+const Command kCommands[] = {
+    {"OF.sys", Model(1) | Model(4) | Model(5),
+     "Komandu za otvaranje fioke moguce je koristiti samo kod kase Tessaro i Miravel i stampaca Lumora!",
+     Reads::Nothing, 0, [](TForm1& f, const Lines&) { f.OtvoriFioku(); }},
+    // The emptying is the article window's own; until the article transfer
+    // fills its button in, it starts nothing, and the command file then
+    // waits in the command folder with the poll stopped.
+    {"IK.sys", kEveryModel, "", Reads::Nothing, 0, [](TForm1& f, const Lines&) { f.frmArt->BtnKEmptyClick(); }},
+    {"PD1.sys", Model(4), "Komandu za prikaz na displeju moguce je koristiti samo kod stampaca Lumora!",
+     Reads::Text, 0, [](TForm1& f, const Lines& l) { f.LcdShow(Line(l, 0), 0); }},
+    {"PD2.sys", Model(4), "Komandu za prikaz na displeju moguce je koristiti samo kod stampaca Lumora!",
+     Reads::Text, 0, [](TForm1& f, const Lines& l) { f.LcdShow(Line(l, 0), 1); }},
+    {"PD0.sys", Model(4), "Komandu za prikaz na displeju moguce je koristiti samo kod stampaca Lumora!",
+     Reads::Nothing, 0, [](TForm1& f, const Lines&) { f.LcdShow("", 2); }},
+    {"FT.sys", Model(4), "Komandu za stampanje slobodnog teksta moguce je koristiti samo kod stampaca Lumora!",
+     Reads::FreeText, 0, [](TForm1& f, const Lines&) { f.FreeTextBegin(); }},
+    {"DI.sys", Model(4), "Komandu za stampanje dnevnog izvestaja moguce je koristiti samo kod stampaca Lumora!",
+     Reads::Nothing, 0, [](TForm1& f, const Lines&) { f.Izvestaj(0, "0", "0"); }},
+    {"PS.sys", Model(4), "Komandu za stampanje preseka stanja moguce je koristiti samo kod stampaca Lumora!",
+     Reads::Nothing, 0, [](TForm1& f, const Lines&) { f.Izvestaj(1, "0", "0"); }},
+    {"PI.sys", Model(4),
+     "Komandu za stampanje periodicnog izvestaja moguce je koristiti samo kod stampaca Lumora!", Reads::Dates, 0,
+     [](TForm1& f, const Lines& l) { f.Izvestaj(2, Line(l, 0), Line(l, 1)); }},
+    {"AI.sys", Model(4),
+     "Komandu za stampanje izvestaja po artiklima moguce je koristiti samo kod stampaca Lumora!", Reads::Numbers,
+     60000,
+     [](TForm1& f, const Lines& l) {
+       f.clearTotalsAfterReport = true;
+       f.Izvestaj(3, Line(l, 0), Line(l, 1));
+     }},
+    {"AIB.sys", Model(4), "Komandu za izvestaj po artiklima moguce je koristiti samo kod stampaca Lumora!",
+     Reads::Numbers, 60000, [](TForm1& f, const Lines& l) { f.Izvestaj(3, Line(l, 0), Line(l, 1)); }},
+    {"OI.sys", Model(4),
+     "Komandu za stampanje periodicnog izvestaja moguce je koristiti samo kod stampaca Lumora!", Reads::Numbers, 16,
+     [](TForm1& f, const Lines& l) { f.Izvestaj(4, Line(l, 0), Line(l, 1)); }},
+    {"KI.sys", Model(4),
+     "Komandu za stampanje periodicnog izvestaja moguce je koristiti samo kod stampaca Lumora!", Reads::Numbers, 64,
+     [](TForm1& f, const Lines& l) { f.Izvestaj(5, Line(l, 0), Line(l, 1)); }},
+};
+
+const Command* FindCommand(const std::string& fileName) {
+  const std::string upper = UpperAscii(fileName);
+  for (const Command& c : kCommands)
+    if (UpperAscii(c.name) == upper) return &c;
+  return nullptr;
 }
 
+bool AllowedFor(const Command& c, int model) {
+  if (c.models == kEveryModel) return true;
+  return model >= 1 && model <= 5 && (c.models & Model(model)) != 0;
+}
+
+bool ParametersFit(const Command& c, const Lines& lines) {
+  switch (c.reads) {
+    case Reads::Dates:
+      return platform::ParseShortDate(Line(lines, 0)).has_value() &&
+             platform::ParseShortDate(Line(lines, 1)).has_value();
+    case Reads::Numbers:
+      for (size_t i = 0; i < 2; ++i) {
+        const std::optional<int64_t> v = intake::WholeNumber(Line(lines, i));
+        if (!v || *v == 0 || *v > c.bound) return false;
+      }
+      return true;
+    case Reads::FreeText:
+      // freeTextLines holds 256 lines; a longer text is refused whole rather
+      // than printed in part.
+      return lines.size() <= static_cast<size_t>(kFreeTextLines);
+    case Reads::Nothing:
+    case Reads::Text:
+      return true;
+  }
+  return true;
+}
+
+// Windows file patterns: '*' any run of characters, '?' one character,
+// letter case not counting; "*.*" matches every name, with a dot or without.
+bool Matches(const std::string& pattern, const std::string& name) {
+  const std::string p = pattern == "*.*" ? std::string("*") : UpperAscii(pattern);
+  const std::string s = UpperAscii(name);
+  size_t pi = 0, si = 0, star = std::string::npos, mark = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && (p[pi] == '?' || p[pi] == s[si])) {
+      ++pi;
+      ++si;
+    } else if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      mark = si;
+    } else if (star != std::string::npos) {
+      pi = star + 1;
+      si = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+void HandleCommandFile(TForm1& f, const std::string& name) {
+  f.commandFileName = name;
+  const Command* c = FindCommand(name);
+  if (!c) {
+    f.AddError("Nepoznata komanda!");
+    f.PrebaciGreska(name, false);
+    return;
+  }
+  if (!AllowedFor(*c, f.modelIndex)) {
+    f.AddError(c->refusal);
+    f.PrebaciGreska(name, false);
+    return;
+  }
+
+  f.commandActive = true;
+  f.Timer.SetEnabled(false);
+  Lines lines;
+  if (c->reads != Reads::Nothing) {
+    const std::string path = platform::JoinPath(f.CommandFolder(), name);
+    std::optional<std::string> content = f.env.fs.ReadFile(path);
+    if (!content) {
+      f.env.loop.Sleep(300);
+      content = f.env.fs.ReadFile(path);
+    }
+    if (!content) {
+      // The poll stays stopped and the command active until the operator
+      // stops and starts the bridge.
+      f.Dialog->SetModes(false, false);
+      f.Dialog->Prikazi("Greska!", "Doslo je do problema sa otvaranjem fajla!");
+      return;
+    }
+    lines = intake::ReadTextLines(*content);
+  }
+
+  if (!ParametersFit(*c, lines)) {
+    f.commandActive = false;
+    f.ResetRx();
+    f.AddError("Losi parametri u fajlu!");
+    f.PrebaciGreska(name, false);
+    f.Timer.SetEnabled(true);
+    return;
+  }
+  if (c->reads == Reads::FreeText) {
+    if (lines.empty()) {
+      // Nothing to print counts as printed.
+      f.commandActive = false;
+      f.ResetRx();
+      f.Prebaci(name, false);
+      f.Timer.SetEnabled(true);
+      return;
+    }
+    for (freetext& t : f.freeTextLines) t = freetext{};
+    for (size_t i = 0; i < lines.size(); ++i) {
+      f.freeTextLines[i].lineNumber = static_cast<int32_t>(i + 1);
+      f.freeTextLines[i].text = lines[i];
+      f.freeTextLines[i].printed = false;
+    }
+  }
+  c->start(f, lines);
+}
+
+}  // namespace
+
 bool TForm1::UzmiBon(const std::string& folder, const std::string& extension, std::string& name) {
-  (void)folder;
-  (void)extension;
-  (void)name;
-  throw std::logic_error("UzmiBon is not built yet");
+  // Only ordinary files count: folders, links, devices and the names that
+  // Linux hides (a leading dot) are passed over. Names are taken in their
+  // sorted order, so that the point-of-sale application's numbered files
+  // come in the order they were named, whatever order the disk keeps.
+  std::vector<std::string> names;
+  for (const platform::DirEntry& e : env.fs.List(folder)) {
+    if (e.kind != platform::EntryKind::File || e.name.empty() || e.name[0] == '.') continue;
+    if (Matches(extension, e.name)) names.push_back(e.name);
+  }
+  if (names.empty()) return false;
+  name = *std::min_element(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string ua = UpperAscii(a), ub = UpperAscii(b);
+    return ua != ub ? ua < ub : a < b;
+  });
+  return true;
+}
+
+void TForm1::TimerTimer() {
+  std::string name;
+  if (UzmiBon(CommandFolder(), "*.*", name)) {
+    // A file its writer has not closed yet is left for a later tick; it still
+    // holds the receipts back, as every command file does.
+    if (env.fs.BeingWritten(platform::JoinPath(CommandFolder(), name))) return;
+    HandleCommandFile(*this, name);
+    return;
+  }
+
+  std::string receipt;
+  if (!UzmiBon(ReceiptFolder(), "*.bon", receipt)) return;
+  // The receipt of the last name taken is never taken twice; the
+  // point-of-sale application names every receipt anew.
+  if (!bonFileName.empty() && receipt == bonFileName) return;
+  if (env.fs.BeingWritten(platform::JoinPath(ReceiptFolder(), receipt))) return;
+  Timer.SetEnabled(false);
+  bonFileName = receipt;
+  Obrada();
 }

@@ -1,38 +1,139 @@
+// Where every receipt and command file ends: a day folder of the archive,
+// or the error folder with a description file beside it. The input folders
+// are put back after every move, because the point-of-sale application
+// writes into them and cannot create them itself.
+#include <string>
+#include <vector>
+
+#include "config/Konfiguracija.h"
 #include "core/MainForm.h"
+#include "shell/dialogunit.h"
 
-#include <stdexcept>
+namespace {
 
-// Not built yet: each body below is filled in by its subsystem.
+// The first n characters of a name; a shorter name whole.
+std::string Head(const std::string& name, std::size_t n) { return name.substr(0, n); }
+
+// Day folder name of a date: day-month-year without leading zeros.
+std::string DayFolderName(const platform::DateTime& d) {
+  return std::to_string(d.day) + "-" + std::to_string(d.month) + "-" + std::to_string(d.year);
+}
+
+// errorText cut at every CR, each piece one line ending in CR LF. A filled
+// errorText starts with a CR, so the first line is empty.
+std::string DescriptionText(const std::string& errorText) {
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t cr = errorText.find('\r', start);
+    out += errorText.substr(start, cr == std::string::npos ? std::string::npos : cr - start);
+    out += "\r\n";
+    if (cr == std::string::npos) break;
+    start = cr + 1;
+  }
+  return out;
+}
+
+// Moves a file, replacing a destination of the same name. The rename
+// refuses an existing destination, so on failure the old file is deleted
+// and the rename repeated; a destination that cannot be deleted (a folder
+// of that name) leaves the file under a name made unique by the frame
+// counter. Nothing is deleted when the source itself is gone: a failed
+// rename then says nothing about the destination, and an older archived
+// copy must survive.
+void MoveReplacing(platform::FileSystem& fs, const std::string& from, const std::string& to, int32_t sequence) {
+  if (fs.RenameFile(from, to)) return;
+  if (!fs.FileExists(from)) return;
+  if (fs.DeleteFile(to)) {
+    fs.RenameFile(from, to);
+    return;
+  }
+  fs.RenameFile(from, to + "." + std::to_string(sequence));
+}
+
+// The day folder of today inside the archive, created when first needed;
+// empty when it can neither be found nor created.
+std::string TodayFolder(TForm1& f) {
+  const std::string day = platform::JoinPath(f.ArchiveFolder(), DayFolderName(f.env.clock.Now()));
+  if (f.env.fs.DirectoryExists(day) || f.env.fs.CreateDir(day)) return day;
+  return {};
+}
+
+// Creates the receipt and command folders when they are missing and tells
+// the operator when one of them cannot be created.
+void RepairInputFolders(TForm1& f) {
+  bool failed = false;
+  for (const std::string& folder : {f.ReceiptFolder(), f.CommandFolder()}) {
+    if (!f.env.fs.DirectoryExists(folder) && !f.env.fs.CreateDir(folder)) failed = true;
+  }
+  // The message keeps whatever mode the dialog's previous user left.
+  if (failed && f.Dialog) f.Dialog->Prikazi("Greska", "Proverite ulazne direktorijume!");
+}
+
+}  // namespace
 
 void TForm1::Prebaci(const std::string& fileName, bool fromReceiptFolder) {
-  (void)fileName;
-  (void)fromReceiptFolder;
-  throw std::logic_error("Prebaci is not built yet");
+  const std::string day = TodayFolder(*this);
+  if (!day.empty()) {
+    const std::string from = platform::JoinPath(fromReceiptFolder ? ReceiptFolder() : CommandFolder(), fileName);
+    MoveReplacing(env.fs, from, platform::JoinPath(day, fileName), frameSequence);
+  }
+  RepairInputFolders(*this);
 }
 
 void TForm1::PrebaciTessaro(const std::string& fileName, bool fromReceiptFolder, int64_t receiptNumber) {
-  (void)fileName;
-  (void)fromReceiptFolder;
-  (void)receiptNumber;
-  throw std::logic_error("PrebaciTessaro is not built yet");
+  const std::string day = TodayFolder(*this);
+  if (!day.empty()) {
+    const std::string from = platform::JoinPath(fromReceiptFolder ? ReceiptFolder() : CommandFolder(), fileName);
+    const std::string to = Head(fileName, 5) + "." + std::to_string(receiptNumber) + ".bon";
+    MoveReplacing(env.fs, from, platform::JoinPath(day, to), frameSequence);
+  }
+  RepairInputFolders(*this);
 }
 
 void TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) {
-  (void)fileName;
-  (void)fromReceiptFolder;
-  throw std::logic_error("PrebaciGreska is not built yet");
+  const std::string errors = ErrorFolder();
+  const std::string from = platform::JoinPath(fromReceiptFolder ? ReceiptFolder() : CommandFolder(), fileName);
+  const std::string errName = Head(fileName, fromReceiptFolder ? 5 : 2) + ".err";
+  const std::string opisName = (fromReceiptFolder ? Head(fileName, 5) : fileName) + ".opis";
+
+  const bool described = env.fs.WriteFile(platform::JoinPath(errors, opisName), DescriptionText(errorText));
+  // Emptied either way: the next rejected file must not inherit these
+  // messages, and a file left in place is checked afresh when taken again.
+  errorText.clear();
+  if (described) {
+    MoveReplacing(env.fs, from, platform::JoinPath(errors, errName), frameSequence);
+  } else if (Dialog) {
+    // Without its description the point-of-sale application could not tell
+    // why the file was refused, so the file stays in its input folder.
+    Dialog->SetModes(false, false);
+    Dialog->Prikazi("Greska", "Nije moguce upisati opis greske! Proverite direktorijum za greske.");
+  }
+  RepairInputFolders(*this);
 }
 
-bool TForm1::IsEmpty(const std::string& folder) {
-  (void)folder;
-  throw std::logic_error("IsEmpty is not built yet");
-}
+bool TForm1::IsEmpty(const std::string& folder) { return env.fs.List(folder).empty(); }
 
 void TForm1::ObrisiSadrzajBonFoldera(const std::string& folder) {
-  (void)folder;
-  throw std::logic_error("ObrisiSadrzajBonFoldera is not built yet");
+  for (const platform::DirEntry& e : env.fs.List(folder)) {
+    if (e.kind != platform::EntryKind::Directory) env.fs.DeleteFile(platform::JoinPath(folder, e.name));
+  }
 }
 
 void TForm1::IsprazniBonFolder() {
-  throw std::logic_error("IsprazniBonFolder is not built yet");
+  if (!FrmKonf) return;
+  const std::string folder = ReceiptFolder();
+  switch (FrmKonf->CBIsprazniBonFolder.ItemIndex()) {
+    case 1:  // "DA"
+      ObrisiSadrzajBonFoldera(folder);
+      break;
+    case 2:  // "DA, SA UPOZORENJEM"
+      if (!IsEmpty(folder) &&
+          env.host.Confirm("U folderu za racune pronadjene su datoteke sa racunima. Da li zelite da obrisete ove "
+                           "datoteke?"))
+        ObrisiSadrzajBonFoldera(folder);
+      break;
+    default:  // "NE"
+      break;
+  }
 }

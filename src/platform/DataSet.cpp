@@ -1,70 +1,1277 @@
 #include "platform/DataSet.h"
 
-#include <stdexcept>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Placeholder until the table component is built: every operation refuses.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <set>
+#include <unordered_set>
+
+// The table lives in memory as a vector of records kept in index order. Each
+// record carries a stable row id and an order number; the file holds one
+// SQLite row per record under that id, so a save rewrites only the records
+// changed since the file was last in step with memory. The file also holds
+// the field definitions and a token with a generation count: a save goes
+// incremental only when the file still carries the token and generation this
+// table left in it, otherwise the whole table is written to a fresh file that
+// then replaces the old one in a single rename.
+
 namespace platform {
 
 namespace {
-[[noreturn]] void NotBuilt() { throw std::logic_error("the table component is not built yet"); }
-}  // namespace
 
-struct DataSet::Impl {
-  std::vector<FieldDef> defs;
-  std::string file;
+using Value = std::variant<std::monostate, int64_t, double, std::string>;
+
+struct Record {
+  int64_t id = 0;
+  // Position in the order without an index, and the tie-break among equal
+  // keys with one. Appended records get numbers kOrdStep apart, so that a
+  // record inserted between two others usually finds a number of its own.
+  int64_t ord = 0;
+  std::vector<Value> values;
 };
 
-const std::string& Field::FieldName() const { NotBuilt(); }
-FieldType Field::DataType() const { NotBuilt(); }
-bool Field::IsNull() const { NotBuilt(); }
-std::string Field::AsString() const { NotBuilt(); }
-void Field::SetAsString(const std::string&) { NotBuilt(); }
-int32_t Field::AsInteger() const { NotBuilt(); }
-void Field::SetAsInteger(int64_t) { NotBuilt(); }
-double Field::AsFloat() const { NotBuilt(); }
-void Field::SetAsFloat(double) { NotBuilt(); }
-void Field::Clear() { NotBuilt(); }
+constexpr int64_t kOrdStep = int64_t{1} << 20;
+constexpr int64_t kFormat = 1;
 
-DataSet::DataSet(std::string, std::vector<FieldDef> defs) : impl_(new Impl{std::move(defs), {}}) {}
-DataSet::~DataSet() = default;
+// ---- Texts and numbers ------------------------------------------------
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+[[noreturn]] void NotInteger(const FieldDef& d, const std::string& text) {
+  throw EConvertError(Quote(text) + " is not a valid integer value for field " + Quote(d.name));
+}
+[[noreturn]] void NotFloat(const FieldDef& d, const std::string& text) {
+  throw EConvertError(Quote(text) + " is not a valid floating point value for field " + Quote(d.name));
+}
+
+// The integer range a field accepts: its type's, narrowed by its own limits.
+std::pair<int64_t, int64_t> IntegerRange(const FieldDef& d) {
+  int64_t lo = d.type == FieldType::Int16 ? std::numeric_limits<int16_t>::min() : std::numeric_limits<int32_t>::min();
+  int64_t hi = d.type == FieldType::Int16 ? std::numeric_limits<int16_t>::max() : std::numeric_limits<int32_t>::max();
+  if (d.minValue && *d.minValue > static_cast<double>(lo)) lo = static_cast<int64_t>(std::ceil(*d.minValue));
+  if (d.maxValue && *d.maxValue < static_cast<double>(hi)) hi = static_cast<int64_t>(std::floor(*d.maxValue));
+  return {lo, hi};
+}
+
+int64_t CheckedInteger(const FieldDef& d, int64_t v) {
+  const auto [lo, hi] = IntegerRange(d);
+  if (v < lo || v > hi)
+    throw EConvertError(std::to_string(v) + " is not a valid value for field " + Quote(d.name) +
+                        ". The allowed range is " + std::to_string(lo) + " to " + std::to_string(hi));
+  return v;
+}
+
+double CheckedFloat(const FieldDef& d, double v) {
+  if (!std::isfinite(v)) NotFloat(d, FloatToStr(v));
+  if ((d.minValue && v < *d.minValue) || (d.maxValue && v > *d.maxValue)) {
+    const std::string lo = d.minValue ? FloatToStr(*d.minValue) : "-" + FloatToStr(std::numeric_limits<double>::max());
+    const std::string hi = d.maxValue ? FloatToStr(*d.maxValue) : FloatToStr(std::numeric_limits<double>::max());
+    throw EConvertError(FloatToStr(v) + " is not a valid value for field " + Quote(d.name) + ". The allowed range is " +
+                        lo + " to " + hi);
+  }
+  return v;
+}
+
+std::string CutToSize(const FieldDef& d, std::string text) {
+  if (d.size > 0 && text.size() > static_cast<size_t>(d.size)) text.resize(static_cast<size_t>(d.size));
+  return text;
+}
+
+bool IsNumeric(FieldType t) { return t != FieldType::String; }
+
+// ---- Process-wide lists -------------------------------------------------
+
+std::mutex& ListsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<DataSet*>& LiveTables() {
+  static std::set<DataSet*> s;
+  return s;
+}
+// Files that failed to load as tables: no save may overwrite them while they
+// are there, so whatever they hold can still be rescued by hand.
+std::set<std::string>& RefusedFiles() {
+  static std::set<std::string> s;
+  return s;
+}
+
+std::string FileKey(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  if (ec) p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void MarkRefused(const std::string& key) {
+  std::lock_guard<std::mutex> lock(ListsMutex());
+  RefusedFiles().insert(key);
+}
+void ClearRefused(const std::string& key) {
+  std::lock_guard<std::mutex> lock(ListsMutex());
+  RefusedFiles().erase(key);
+}
+// A refusal lasts while the file is there; a removed file protects nothing.
+bool IsRefused(const std::string& key, const std::string& path) {
+  std::lock_guard<std::mutex> lock(ListsMutex());
+  auto it = RefusedFiles().find(key);
+  if (it == RefusedFiles().end()) return false;
+  if (FileExists(path)) return true;
+  RefusedFiles().erase(it);
+  return false;
+}
+
+int64_t NewToken() {
+  static std::mt19937_64 gen([] {
+    std::random_device rd;
+    return (static_cast<uint64_t>(rd()) << 32) ^ rd() ^
+           static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }());
+  int64_t t = 0;
+  while (t == 0) t = static_cast<int64_t>(gen() >> 1);
+  return t;
+}
+
+// ---- SQLite -------------------------------------------------------------
+
+class SqlError : public std::runtime_error {
+ public:
+  SqlError(int c, const std::string& m) : std::runtime_error(m), code(c) {}
+  int code;
+};
+
+// A well-formed SQLite file that is not one of our tables.
+[[noreturn]] void Foreign(const std::string& why) { throw SqlError(SQLITE_FORMAT, why); }
+
+// Failures of access rather than of content: the file may be a good table
+// that is merely locked or unreachable right now.
+bool IsAccessProblem(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class Db {
+ public:
+  Db(const std::string& path, int flags) {
+    // A name starting with "file:" would be taken as a URI with options.
+    const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
+    const int rc = sqlite3_open_v2(name.c_str(), &h_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      const std::string msg = h_ ? sqlite3_errmsg(h_) : sqlite3_errstr(rc);
+      sqlite3_close_v2(h_);
+      h_ = nullptr;
+      throw SqlError(rc, msg);
+    }
+    // The file may come from anywhere: no functions with side effects from
+    // its schema, no writes through its own schema.
+    sqlite3_db_config(h_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(h_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_busy_timeout(h_, 2000);
+  }
+  ~Db() { sqlite3_close_v2(h_); }
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  sqlite3* get() const { return h_; }
+
+  void Exec(const std::string& sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      const std::string msg = err ? err : sqlite3_errstr(rc);
+      sqlite3_free(err);
+      throw SqlError(rc, msg);
+    }
+  }
+
+ private:
+  sqlite3* h_ = nullptr;
+};
+
+class Stmt {
+ public:
+  Stmt(Db& db, const std::string& sql) : db_(db.get()) {
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s_, nullptr);
+    if (rc != SQLITE_OK) throw SqlError(rc, sqlite3_errmsg(db_));
+  }
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  sqlite3_stmt* get() const { return s_; }
+
+  // True with a row to read, false when done.
+  bool Step() {
+    const int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw SqlError(rc, sqlite3_errmsg(db_));
+  }
+  void Run() {
+    Step();
+    sqlite3_reset(s_);
+  }
+  void Bind(int i, const Value& v) {
+    int rc = SQLITE_OK;
+    if (const auto* n = std::get_if<int64_t>(&v))
+      rc = sqlite3_bind_int64(s_, i, *n);
+    else if (const auto* d = std::get_if<double>(&v))
+      rc = sqlite3_bind_double(s_, i, *d);
+    else if (const auto* t = std::get_if<std::string>(&v))
+      // Bytes, not text: code page 1251 goes in and comes out unchanged.
+      rc = sqlite3_bind_blob64(s_, i, t->data(), t->size(), SQLITE_STATIC);
+    else
+      rc = sqlite3_bind_null(s_, i);
+    if (rc != SQLITE_OK) throw SqlError(rc, sqlite3_errmsg(db_));
+  }
+  void Bind(int i, int64_t v) { Bind(i, Value{v}); }
+  // A text that need not outlive the call.
+  void BindCopy(int i, const std::string& t) {
+    if (sqlite3_bind_blob64(s_, i, t.data(), t.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+      throw SqlError(sqlite3_errcode(db_), sqlite3_errmsg(db_));
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* s_ = nullptr;
+};
+
+int FieldTypeCode(FieldType t) {
+  switch (t) {
+    case FieldType::String:
+      return 0;
+    case FieldType::Int16:
+      return 1;
+    case FieldType::Int32:
+      return 2;
+    case FieldType::Float:
+      return 3;
+  }
+  return 0;
+}
+
+std::string ColumnBytes(sqlite3_stmt* st, int col) {
+  const auto* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+  const int n = sqlite3_column_bytes(st, col);
+  return p && n > 0 ? std::string(p, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ValueColumns(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += ", f" + std::to_string(i);
+  return s;
+}
+
+std::string Placeholders(size_t n) {
+  std::string s = "?";
+  for (size_t i = 1; i < n; ++i) s += ", ?";
+  return s;
+}
+
+struct FileInfo {
+  int64_t token = 0;
+  int64_t generation = 0;
+};
+
+// Checks that the file holds exactly our three tables and reads its header
+// row. The first read also rolls back a save that was cut off.
+FileInfo ReadInfo(Db& db) {
+  std::set<std::string> names;
+  {
+    Stmt s(db, "SELECT type, name FROM sqlite_master");
+    while (s.Step()) {
+      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
+      if (!type || !name || std::strcmp(type, "table") != 0) Foreign("the file holds other objects");
+      names.insert(name);
+    }
+  }
+  if (names != std::set<std::string>{"dataset_info", "dataset_fields", "dataset_rows"})
+    Foreign("the file holds other tables");
+  Stmt s(db, "SELECT format, token, generation FROM dataset_info");
+  if (!s.Step()) Foreign("the file has no header row");
+  for (int i = 0; i < 3; ++i)
+    if (sqlite3_column_type(s.get(), i) != SQLITE_INTEGER) Foreign("the header row is damaged");
+  if (sqlite3_column_int64(s.get(), 0) != kFormat) Foreign("the file has an unknown format");
+  FileInfo info{sqlite3_column_int64(s.get(), 1), sqlite3_column_int64(s.get(), 2)};
+  if (s.Step()) Foreign("the file has more than one header row");
+  return info;
+}
+
+// A copy cut short still opens, and may even read until the missing part.
+void CheckLength(Db& db, const std::string& path) {
+  int64_t pages = 0, pageSize = 0;
+  {
+    Stmt s(db, "PRAGMA page_count");
+    if (s.Step()) pages = sqlite3_column_int64(s.get(), 0);
+  }
+  {
+    Stmt s(db, "PRAGMA page_size");
+    if (s.Step()) pageSize = sqlite3_column_int64(s.get(), 0);
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw SqlError(SQLITE_IOERR, std::strerror(errno));
+  if (pages * pageSize > static_cast<int64_t>(st.st_size)) throw SqlError(SQLITE_CORRUPT, "the file is cut short");
+}
+
+std::vector<FieldDef> ReadDefs(Db& db) {
+  std::vector<FieldDef> defs;
+  Stmt s(db, "SELECT pos, name, type, size, required, min_value, max_value FROM dataset_fields ORDER BY pos");
+  while (s.Step()) {
+    sqlite3_stmt* st = s.get();
+    for (int i : {0, 2, 3, 4})
+      if (sqlite3_column_type(st, i) != SQLITE_INTEGER) Foreign("a field definition is damaged");
+    if (sqlite3_column_int64(st, 0) != static_cast<int64_t>(defs.size())) Foreign("the field definitions are out of order");
+    FieldDef d;
+    const int nameType = sqlite3_column_type(st, 1);
+    if (nameType != SQLITE_BLOB && nameType != SQLITE_TEXT) Foreign("a field has no name");
+    d.name = ColumnBytes(st, 1);
+    if (d.name.empty()) Foreign("a field has no name");
+    switch (sqlite3_column_int64(st, 2)) {
+      case 0:
+        d.type = FieldType::String;
+        break;
+      case 1:
+        d.type = FieldType::Int16;
+        break;
+      case 2:
+        d.type = FieldType::Int32;
+        break;
+      case 3:
+        d.type = FieldType::Float;
+        break;
+      default:
+        Foreign("a field has an unknown type");
+    }
+    const int64_t size = sqlite3_column_int64(st, 3);
+    if (size < 0 || size > 1 << 20) Foreign("a field has an impossible size");
+    d.size = static_cast<int>(size);
+    d.required = sqlite3_column_int64(st, 4) != 0;
+    for (int i : {5, 6}) {
+      const int t = sqlite3_column_type(st, i);
+      if (t == SQLITE_NULL) continue;
+      if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) Foreign("a field has a damaged range");
+      (i == 5 ? d.minValue : d.maxValue) = sqlite3_column_double(st, i);
+    }
+    defs.push_back(std::move(d));
+  }
+  if (defs.empty()) Foreign("the file defines no fields");
+  return defs;
+}
+
+// Reads every row, holding each value to its field's definition: a file that
+// breaks them is not taken in half.
+std::vector<std::unique_ptr<Record>> ReadRows(Db& db, const std::vector<FieldDef>& defs) {
+  std::vector<std::unique_ptr<Record>> rows;
+  Stmt s(db, "SELECT id, ord" + ValueColumns(defs.size()) + " FROM dataset_rows");
+  sqlite3_stmt* st = s.get();
+  while (s.Step()) {
+    if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || sqlite3_column_type(st, 1) != SQLITE_INTEGER)
+      Foreign("a row is damaged");
+    auto r = std::make_unique<Record>();
+    r->id = sqlite3_column_int64(st, 0);
+    r->ord = sqlite3_column_int64(st, 1);
+    r->values.resize(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) {
+      const FieldDef& d = defs[i];
+      const int col = static_cast<int>(i) + 2;
+      const int t = sqlite3_column_type(st, col);
+      if (t == SQLITE_NULL) continue;
+      try {
+        switch (d.type) {
+          case FieldType::String: {
+            if (t != SQLITE_BLOB && t != SQLITE_TEXT) Foreign("a text field holds a number");
+            std::string text = ColumnBytes(st, col);
+            if (d.size > 0 && text.size() > static_cast<size_t>(d.size)) Foreign("a text is longer than its field");
+            if (!text.empty()) r->values[i] = std::move(text);
+            break;
+          }
+          case FieldType::Int16:
+          case FieldType::Int32:
+            if (t != SQLITE_INTEGER) Foreign("an integer field holds something else");
+            r->values[i] = CheckedInteger(d, sqlite3_column_int64(st, col));
+            break;
+          case FieldType::Float:
+            if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) Foreign("a number field holds something else");
+            r->values[i] = CheckedFloat(d, sqlite3_column_double(st, col));
+            break;
+        }
+      } catch (const EConvertError& e) {
+        Foreign(e.what());
+      }
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+void SyncPath(const std::string& path, bool directory) {
+  const int fd = ::open(path.c_str(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+  if (fd < 0) {
+    if (directory) return;  // some file systems keep no directory to flush
+    throw SqlError(SQLITE_IOERR, std::strerror(errno));
+  }
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0 && !directory) throw SqlError(SQLITE_IOERR, std::strerror(err));
+}
+
+std::string NotATableText(const std::string& path, const std::string& why) {
+  return "File \"" + path + "\" is not a valid table file (" + why + ")";
+}
+std::string NotOverwrittenText(const std::string& path) {
+  return "File \"" + path + "\" is not a valid table file and is not overwritten";
+}
+std::string CannotSaveText(const std::string& path, const std::string& why) {
+  return "Cannot save file \"" + path + "\" (" + why + ")";
+}
+
+}  // namespace
+
+// ---- The table ------------------------------------------------------------
+
+struct DataSet::Impl {
+  Impl(std::string name, std::vector<FieldDef> d) : tableName(std::move(name)), defs(std::move(d)) {}
+
+  std::string tableName;
+  std::vector<FieldDef> defs;
+  std::string indexName;
+  int indexField = -1;
+
+  std::vector<std::unique_ptr<Record>> rows;  // in index order
+  int cur = 0;
+  bool eof = true, bof = true;
+
+  State state = State::Browse;
+  std::vector<Value> buffer;  // the record in edit mode
+  bool bufferModified = false;
+  int insertPos = 0;
+
+  // Changes since the file was last in step with memory.
+  std::unordered_set<const Record*> dirty;
+  std::vector<int64_t> removed;
+  bool wiped = false;
+  int64_t nextId = 1;
+  int64_t nextOrd = kOrdStep;
+
+  std::string file, fileKey;
+  int64_t token = 0, generation = 0;
+  SaveReport lastSave;
+
+  std::vector<std::pair<int, std::function<void()>>> listeners;
+  int nextListener = 1;
+
+  int Count() const { return static_cast<int>(rows.size()); }
+
+  void Notify() {
+    const auto copy = listeners;
+    for (const auto& l : copy) l.second();
+  }
+
+  std::optional<double> KeyOf(const std::vector<Value>& v) const {
+    const Value& x = v[static_cast<size_t>(indexField)];
+    if (const auto* i = std::get_if<int64_t>(&x)) return static_cast<double>(*i);
+    if (const auto* d = std::get_if<double>(&x)) return *d;
+    return std::nullopt;
+  }
+
+  // Index order: no value first, equal keys in the order they were posted.
+  bool Less(const Record& a, const Record& b) const {
+    if (indexField >= 0) {
+      const auto ka = KeyOf(a.values), kb = KeyOf(b.values);
+      if (ka < kb) return true;
+      if (kb < ka) return false;
+    }
+    return a.ord < b.ord;
+  }
+
+  int PlaceOf(const Record& r) const {
+    auto it = std::upper_bound(rows.begin(), rows.end(), r,
+                               [this](const Record& x, const std::unique_ptr<Record>& y) { return Less(x, *y); });
+    return static_cast<int>(it - rows.begin());
+  }
+
+  void Sort() {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](const std::unique_ptr<Record>& a, const std::unique_ptr<Record>& b) { return Less(*a, *b); });
+  }
+
+  int ResolveIndex(const std::string& name) const {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < defs.size(); ++i)
+      if (SameName(defs[i].name, name)) return IsNumeric(defs[i].type) ? static_cast<int>(i) : -1;
+    return -1;
+  }
+
+  int64_t TakeOrd() {
+    const int64_t o = nextOrd;
+    nextOrd += kOrdStep;
+    return o;
+  }
+
+  // An order number between the record at p and the one before it.
+  int64_t OrdBefore(int p) {
+    int64_t lo = 0, hi = 0;
+    auto bounds = [&] {
+      hi = rows[static_cast<size_t>(p)]->ord;
+      lo = p > 0 ? rows[static_cast<size_t>(p) - 1]->ord : hi - 2 * kOrdStep;
+    };
+    bounds();
+    if (hi - lo < 2) {
+      // The gap is used up: spread the numbers again. Every record changes
+      // in the file, which is rare enough to pay for once.
+      for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->ord = static_cast<int64_t>(i + 1) * kOrdStep;
+        dirty.insert(rows[i].get());
+      }
+      nextOrd = static_cast<int64_t>(rows.size() + 1) * kOrdStep;
+      bounds();
+    }
+    return lo + (hi - lo) / 2;
+  }
+
+  // A field handle may outlive a load that brought fewer fields.
+  const FieldDef& DefAt(int i) const {
+    if (i < 0 || static_cast<size_t>(i) >= defs.size())
+      throw Error(tableName + ": field index " + std::to_string(i) + " out of range");
+    return defs[static_cast<size_t>(i)];
+  }
+
+  const Value& Get(int i) const {
+    static const Value kNull;
+    DefAt(i);
+    if (state != State::Browse) return buffer[static_cast<size_t>(i)];
+    if (rows.empty()) return kNull;
+    return rows[static_cast<size_t>(cur)]->values[static_cast<size_t>(i)];
+  }
+
+  void Set(int i, Value v) {
+    DefAt(i);
+    if (state == State::Browse)
+      throw Error("Table " + Quote(tableName) + " is not in edit or insert mode");
+    buffer[static_cast<size_t>(i)] = std::move(v);
+    bufferModified = true;
+    Notify();
+  }
+
+  void BeginInsert(int pos) {
+    insertPos = pos;
+    buffer.assign(defs.size(), Value{});
+    bufferModified = false;
+    state = State::Insert;
+    eof = bof = false;
+    Notify();
+  }
+
+  void Post() {
+    if (state == State::Browse) return;
+    for (size_t i = 0; i < defs.size(); ++i)
+      if (defs[i].required && std::holds_alternative<std::monostate>(buffer[i]))
+        throw EConvertError("Field " + Quote(defs[i].name) + " must have a value");
+    if (state == State::Edit) {
+      Record* r = rows[static_cast<size_t>(cur)].get();
+      const bool moves = indexField >= 0 && KeyOf(buffer) != KeyOf(r->values);
+      r->values = std::move(buffer);
+      dirty.insert(r);
+      if (moves) {
+        // A changed key counts as posted anew: it goes after the records
+        // that already hold that key.
+        std::unique_ptr<Record> owned = std::move(rows[static_cast<size_t>(cur)]);
+        rows.erase(rows.begin() + cur);
+        owned->ord = TakeOrd();
+        cur = PlaceOf(*owned);
+        rows.insert(rows.begin() + cur, std::move(owned));
+      }
+    } else {
+      auto r = std::make_unique<Record>();
+      r->id = nextId++;
+      r->values = std::move(buffer);
+      const int pos = std::clamp(insertPos, 0, Count());
+      r->ord = (indexField >= 0 || pos >= Count()) ? TakeOrd() : OrdBefore(pos);
+      cur = PlaceOf(*r);
+      dirty.insert(r.get());
+      rows.insert(rows.begin() + cur, std::move(r));
+    }
+    buffer.clear();
+    bufferModified = false;
+    state = State::Browse;
+    eof = bof = false;
+    Notify();
+  }
+
+  void Cancel() {
+    if (state == State::Browse) return;
+    buffer.clear();
+    bufferModified = false;
+    state = State::Browse;
+    eof = bof = rows.empty();
+    Notify();
+  }
+
+  // Leaving a record posts what was typed into it; a record left untouched
+  // is dropped, so an empty new row does not end up in the table.
+  void CheckBrowse() {
+    if (state == State::Browse) return;
+    if (bufferModified)
+      Post();
+    else
+      Cancel();
+  }
+
+  void MoveTo(int newCur, bool newEof, bool newBof) {
+    if (rows.empty()) newCur = 0, newEof = newBof = true;
+    if (newCur == cur && newEof == eof && newBof == bof) return;
+    cur = newCur;
+    eof = newEof;
+    bof = newBof;
+    Notify();
+  }
+
+  void Clear() {
+    if (!rows.empty()) wiped = true;
+    if (wiped) removed.clear();
+    rows.clear();
+    dirty.clear();
+    cur = 0;
+    eof = bof = true;
+  }
+
+  void MarkInStep(const std::string& path, const std::string& key, int64_t tok, int64_t gen) {
+    file = path;
+    fileKey = key;
+    token = tok;
+    generation = gen;
+    dirty.clear();
+    removed.clear();
+    wiped = false;
+  }
+
+  bool Modified() const {
+    return wiped || !dirty.empty() || !removed.empty() || (state != State::Browse && bufferModified);
+  }
+
+  void InsertRowsInto(Db& db, const std::vector<const Record*>& list) {
+    Stmt ins(db, "INSERT OR REPLACE INTO dataset_rows(id, ord" + ValueColumns(defs.size()) + ") VALUES(" +
+                     Placeholders(defs.size() + 2) + ")");
+    for (const Record* r : list) {
+      ins.Bind(1, r->id);
+      ins.Bind(2, r->ord);
+      for (size_t i = 0; i < defs.size(); ++i) ins.Bind(static_cast<int>(i) + 3, r->values[i]);
+      ins.Run();
+    }
+  }
+
+  // Writes the changes into the file in one transaction. False when the file
+  // is no longer the one this table left, so that it must be written whole.
+  bool SaveChanges(const std::string& path) {
+    bool checked = false;
+    try {
+      Db db(path, SQLITE_OPEN_READWRITE);
+      db.Exec("PRAGMA synchronous=FULL");
+      db.Exec("BEGIN IMMEDIATE");
+      const FileInfo info = ReadInfo(db);
+      CheckLength(db, path);
+      checked = true;
+      if (info.token != token || info.generation != generation) {
+        db.Exec("ROLLBACK");
+        return false;
+      }
+      const int64_t start = sqlite3_total_changes64(db.get());
+      if (wiped) {
+        db.Exec("DELETE FROM dataset_rows");
+      } else if (!removed.empty()) {
+        Stmt del(db, "DELETE FROM dataset_rows WHERE id = ?");
+        for (int64_t id : removed) {
+          del.Bind(1, id);
+          del.Run();
+        }
+      }
+      const int64_t afterRemoval = sqlite3_total_changes64(db.get());
+      std::vector<const Record*> list(dirty.begin(), dirty.end());
+      std::sort(list.begin(), list.end(), [](const Record* a, const Record* b) { return a->id < b->id; });
+      InsertRowsInto(db, list);
+      const int64_t afterWrite = sqlite3_total_changes64(db.get());
+      Stmt gen(db, "UPDATE dataset_info SET generation = ?");
+      gen.Bind(1, generation + 1);
+      gen.Run();
+      db.Exec("COMMIT");
+      lastSave = {afterWrite - afterRemoval, afterRemoval - start, false};
+    } catch (const SqlError& e) {
+      if (!checked && !IsAccessProblem(e.code)) {
+        MarkRefused(FileKey(path));
+        throw EDataSetFileError(NotOverwrittenText(path));
+      }
+      throw EDataSetFileError(CannotSaveText(path, e.what()));
+    }
+    MarkInStep(file, fileKey, token, generation + 1);
+    return true;
+  }
+
+  // Only a missing file or one of our tables may be replaced.
+  static void CheckReplaceable(const std::string& path, const std::string& key) {
+    if (!FileExists(path)) return;
+    // The rename would replace a write-protected file as easily as any.
+    if (::access(path.c_str(), W_OK) != 0) throw EDataSetFileError(CannotSaveText(path, std::strerror(errno)));
+    try {
+      Db db(path, SQLITE_OPEN_READWRITE);
+      db.Exec("BEGIN");
+      ReadInfo(db);
+      CheckLength(db, path);
+      db.Exec("COMMIT");
+    } catch (const SqlError& e) {
+      if (IsAccessProblem(e.code)) throw EDataSetFileError(CannotSaveText(path, e.what()));
+      MarkRefused(key);
+      throw EDataSetFileError(NotOverwrittenText(path));
+    }
+  }
+
+  // Builds the whole table in a file beside the target and renames it over
+  // the target, so the target holds either its old content or the new one.
+  void SaveWhole(const std::string& path, const std::string& key) {
+    CheckReplaceable(path, key);
+    const std::string tmp = path + "-new";
+    ::unlink(tmp.c_str());
+    ::unlink((tmp + "-journal").c_str());
+    const int64_t newToken = NewToken();
+    try {
+      {
+        Db db(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // Nobody opens the new file before the rename, so it needs no
+        // journal; it is flushed once, as a whole, below.
+        db.Exec("PRAGMA journal_mode=OFF");
+        db.Exec("PRAGMA synchronous=OFF");
+        db.Exec("BEGIN");
+        db.Exec(
+            "CREATE TABLE dataset_info(format INTEGER NOT NULL, name BLOB NOT NULL, token INTEGER NOT NULL, "
+            "generation INTEGER NOT NULL)");
+        db.Exec(
+            "CREATE TABLE dataset_fields(pos INTEGER PRIMARY KEY, name BLOB NOT NULL, type INTEGER NOT NULL, "
+            "size INTEGER NOT NULL, required INTEGER NOT NULL, min_value REAL, max_value REAL)");
+        db.Exec("CREATE TABLE dataset_rows(id INTEGER PRIMARY KEY, ord INTEGER NOT NULL" + ValueColumns(defs.size()) +
+                ")");
+        {
+          Stmt info(db, "INSERT INTO dataset_info VALUES(?, ?, ?, 1)");
+          info.Bind(1, kFormat);
+          info.BindCopy(2, tableName);
+          info.Bind(3, newToken);
+          info.Run();
+        }
+        {
+          Stmt f(db, "INSERT INTO dataset_fields VALUES(?, ?, ?, ?, ?, ?, ?)");
+          for (size_t i = 0; i < defs.size(); ++i) {
+            const FieldDef& d = defs[i];
+            f.Bind(1, static_cast<int64_t>(i));
+            f.BindCopy(2, d.name);
+            f.Bind(3, FieldTypeCode(d.type));
+            f.Bind(4, d.size);
+            f.Bind(5, d.required ? 1 : 0);
+            f.Bind(6, d.minValue ? Value{*d.minValue} : Value{});
+            f.Bind(7, d.maxValue ? Value{*d.maxValue} : Value{});
+            f.Run();
+          }
+        }
+        std::vector<const Record*> list;
+        list.reserve(rows.size());
+        for (const auto& r : rows) list.push_back(r.get());
+        InsertRowsInto(db, list);
+        db.Exec("COMMIT");
+      }
+      SyncPath(tmp, false);
+      // A journal left beside the target belongs to no save of the new
+      // file; the next opener would play it back into it.
+      ::unlink((path + "-journal").c_str());
+      if (::rename(tmp.c_str(), path.c_str()) != 0) throw SqlError(SQLITE_CANTOPEN, std::strerror(errno));
+      std::string dir = std::filesystem::path(path).parent_path().string();
+      SyncPath(dir.empty() ? "." : dir, true);
+    } catch (const SqlError& e) {
+      ::unlink(tmp.c_str());
+      throw EDataSetFileError(CannotSaveText(path, e.what()));
+    }
+    lastSave = {Count(), 0, true};
+    MarkInStep(path, key, newToken, 1);
+  }
+};
+
+// ---- Field ----------------------------------------------------------------
+
+const std::string& Field::FieldName() const { return ds_->impl_->DefAt(index_).name; }
+FieldType Field::DataType() const { return ds_->impl_->DefAt(index_).type; }
+bool Field::IsNull() const { return std::holds_alternative<std::monostate>(ds_->impl_->Get(index_)); }
+
+std::string Field::AsString() const {
+  const Value& v = ds_->impl_->Get(index_);
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) return FloatToStr(*d);
+  return {};
+}
+
+void Field::SetAsString(const std::string& text) {
+  DataSet::Impl& m = *ds_->impl_;
+  const FieldDef& d = m.DefAt(index_);
+  if (text.empty()) return m.Set(index_, Value{});
+  switch (d.type) {
+    case FieldType::String:
+      return m.Set(index_, CutToSize(d, text));
+    case FieldType::Int16:
+    case FieldType::Int32: {
+      const auto n = StrToInt(text);
+      if (!n) NotInteger(d, text);
+      return m.Set(index_, CheckedInteger(d, *n));
+    }
+    case FieldType::Float: {
+      const auto f = StrToFloat(text);
+      if (!f) NotFloat(d, text);
+      return m.Set(index_, CheckedFloat(d, *f));
+    }
+  }
+}
+
+int32_t Field::AsInteger() const {
+  const FieldDef& d = ds_->impl_->DefAt(index_);
+  const Value& v = ds_->impl_->Get(index_);
+  int64_t n = 0;
+  if (const auto* i = std::get_if<int64_t>(&v)) {
+    n = *i;
+  } else if (const auto* f = std::get_if<double>(&v)) {
+    if (!(std::fabs(*f) < 2147483648.0)) NotInteger(d, FloatToStr(*f));
+    n = std::llround(*f);
+  } else if (const auto* s = std::get_if<std::string>(&v)) {
+    const auto parsed = StrToInt(*s);
+    if (!parsed) NotInteger(d, *s);
+    n = *parsed;
+  }
+  if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+    NotInteger(d, std::to_string(n));
+  return static_cast<int32_t>(n);
+}
+
+void Field::SetAsInteger(int64_t v) {
+  DataSet::Impl& m = *ds_->impl_;
+  const FieldDef& d = m.DefAt(index_);
+  switch (d.type) {
+    case FieldType::String:
+      return m.Set(index_, CutToSize(d, std::to_string(v)));
+    case FieldType::Int16:
+    case FieldType::Int32:
+      return m.Set(index_, CheckedInteger(d, v));
+    case FieldType::Float:
+      return m.Set(index_, CheckedFloat(d, static_cast<double>(v)));
+  }
+}
+
+double Field::AsFloat() const {
+  const FieldDef& d = ds_->impl_->DefAt(index_);
+  const Value& v = ds_->impl_->Get(index_);
+  if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+  if (const auto* f = std::get_if<double>(&v)) return *f;
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    const auto parsed = StrToFloat(*s);
+    if (!parsed) NotFloat(d, *s);
+    return *parsed;
+  }
+  return 0;
+}
+
+void Field::SetAsFloat(double v) {
+  DataSet::Impl& m = *ds_->impl_;
+  const FieldDef& d = m.DefAt(index_);
+  switch (d.type) {
+    case FieldType::String:
+      return m.Set(index_, CutToSize(d, FloatToStr(v)));
+    case FieldType::Int16:
+    case FieldType::Int32:
+      if (!(std::fabs(v) < 9.0e18)) NotInteger(d, FloatToStr(v));
+      return m.Set(index_, CheckedInteger(d, std::llround(v)));
+    case FieldType::Float:
+      return m.Set(index_, CheckedFloat(d, v));
+  }
+}
+
+void Field::Clear() { ds_->impl_->Set(index_, Value{}); }
+
+// ---- DataSet ----------------------------------------------------------------
+
+DataSet::DataSet(std::string tableName, std::vector<FieldDef> defs)
+    : impl_(std::make_unique<Impl>(std::move(tableName), std::move(defs))) {
+  std::lock_guard<std::mutex> lock(ListsMutex());
+  LiveTables().insert(this);
+}
+
+DataSet::~DataSet() {
+  std::lock_guard<std::mutex> lock(ListsMutex());
+  LiveTables().erase(this);
+}
+
 const std::vector<FieldDef>& DataSet::FieldDefs() const { return impl_->defs; }
-void DataSet::SetIndexFieldName(const std::string&) {}
-void DataSet::LoadFromFile(const std::string&) { NotBuilt(); }
-void DataSet::SaveToFile(const std::string&) { NotBuilt(); }
-bool DataSet::Modified() const { return false; }
-const std::string& DataSet::FileName() const { return impl_->file; }
-DataSet::State DataSet::GetState() const { return State::Browse; }
-int DataSet::RecordCount() const { NotBuilt(); }
-int DataSet::RecNo() const { NotBuilt(); }
-bool DataSet::IsEmpty() const { NotBuilt(); }
-bool DataSet::Eof() const { NotBuilt(); }
-bool DataSet::Bof() const { NotBuilt(); }
-void DataSet::First() { NotBuilt(); }
-void DataSet::Next() { NotBuilt(); }
-void DataSet::Prior() { NotBuilt(); }
-void DataSet::Last() { NotBuilt(); }
-void DataSet::MoveBy(int) { NotBuilt(); }
-void DataSet::SetRecNo(int) { NotBuilt(); }
-void DataSet::Append() { NotBuilt(); }
-void DataSet::Insert() { NotBuilt(); }
-void DataSet::Edit() { NotBuilt(); }
-void DataSet::Post() { NotBuilt(); }
-void DataSet::Cancel() { NotBuilt(); }
-void DataSet::Delete() { NotBuilt(); }
-void DataSet::EmptyDataSet() { NotBuilt(); }
-void DataSet::Recreate() { NotBuilt(); }
-bool DataSet::FindKey(int64_t) { NotBuilt(); }
-Field DataSet::FieldByName(const std::string&) { NotBuilt(); }
-std::optional<Field> DataSet::FindField(const std::string&) { NotBuilt(); }
-Field DataSet::Fields(int) { NotBuilt(); }
-int DataSet::FieldCount() const { return static_cast<int>(impl_->defs.size()); }
-int DataSet::Subscribe(std::function<void()>) { return 0; }
-void DataSet::Unsubscribe(int) {}
-void DataSet::SaveAllModified(const std::function<void(const std::string&)>&) {}
 
-std::string FloatToStr(double) { NotBuilt(); }
-std::optional<double> StrToFloat(const std::string&) { NotBuilt(); }
-std::optional<int64_t> StrToInt(const std::string&) { NotBuilt(); }
-char DecimalSeparator() { return '.'; }
+void DataSet::SetIndexFieldName(const std::string& name) {
+  Impl& m = *impl_;
+  m.CheckBrowse();
+  int field = -1;
+  if (!name.empty()) {
+    auto f = FindField(name);
+    if (!f) throw EConvertError(m.tableName + ": Field " + Quote(name) + " not found");
+    if (!IsNumeric(f->DataType()))
+      throw Error(m.tableName + ": Field " + Quote(name) + " is not a number and cannot be an index");
+    field = f->index_;
+  }
+  const Record* current = m.rows.empty() ? nullptr : m.rows[static_cast<size_t>(m.cur)].get();
+  m.indexName = name;
+  m.indexField = field;
+  m.Sort();
+  for (int i = 0; i < m.Count(); ++i)
+    if (m.rows[static_cast<size_t>(i)].get() == current) m.cur = i;
+  m.Notify();
+}
+
+void DataSet::LoadFromFile(const std::string& path) {
+  Impl& m = *impl_;
+  if (!FileExists(path)) throw EDataSetFileError("Cannot open file \"" + path + "\": the file does not exist");
+  const std::string key = FileKey(path);
+  FileInfo info;
+  std::vector<FieldDef> defs;
+  std::vector<std::unique_ptr<Record>> rows;
+  try {
+    // Opened for writing so that a save cut off by a crash is rolled back.
+    Db db(path, SQLITE_OPEN_READWRITE);
+    db.Exec("BEGIN");
+    info = ReadInfo(db);
+    CheckLength(db, path);
+    defs = ReadDefs(db);
+    rows = ReadRows(db, defs);
+    db.Exec("COMMIT");
+  } catch (const SqlError& e) {
+    if (IsAccessProblem(e.code))
+      throw EDataSetFileError("Cannot read file \"" + path + "\" (" + std::string(e.what()) + ")");
+    MarkRefused(key);
+    throw EDataSetFileError(NotATableText(path, e.what()));
+  }
+  ClearRefused(key);
+
+  // Everything is read: only now does the table change.
+  m.buffer.clear();
+  m.bufferModified = false;
+  m.state = State::Browse;
+  m.defs = std::move(defs);
+  m.rows = std::move(rows);
+  m.indexField = m.ResolveIndex(m.indexName);
+  m.Sort();
+  m.nextId = 1;
+  m.nextOrd = kOrdStep;
+  for (const auto& r : m.rows) {
+    m.nextId = std::max(m.nextId, r->id + 1);
+    m.nextOrd = std::max(m.nextOrd, r->ord + kOrdStep);
+  }
+  m.cur = 0;
+  m.eof = m.bof = m.rows.empty();
+  m.MarkInStep(path, key, info.token, info.generation);
+  m.Notify();
+}
+
+void DataSet::SaveToFile(const std::string& path) {
+  Impl& m = *impl_;
+  m.CheckBrowse();
+  const std::string key = FileKey(path);
+  if (IsRefused(key, path)) throw EDataSetFileError(NotOverwrittenText(path));
+  if (!m.file.empty() && key == m.fileKey && FileExists(path) && m.SaveChanges(path)) return;
+  m.SaveWhole(path, key);
+}
+
+bool DataSet::Modified() const { return impl_->Modified(); }
+const std::string& DataSet::FileName() const { return impl_->file; }
+const DataSet::SaveReport& DataSet::LastSave() const { return impl_->lastSave; }
+
+DataSet::State DataSet::GetState() const { return impl_->state; }
+int DataSet::RecordCount() const { return impl_->Count(); }
+
+int DataSet::RecNo() const {
+  const Impl& m = *impl_;
+  if (m.state == State::Insert) return m.insertPos + 1;
+  return m.rows.empty() ? 0 : m.cur + 1;
+}
+
+bool DataSet::IsEmpty() const { return impl_->rows.empty(); }
+bool DataSet::Eof() const { return impl_->eof; }
+bool DataSet::Bof() const { return impl_->bof; }
+
+void DataSet::First() {
+  impl_->CheckBrowse();
+  impl_->MoveTo(0, false, false);
+}
+
+void DataSet::Next() {
+  Impl& m = *impl_;
+  m.CheckBrowse();
+  if (m.cur + 1 < m.Count())
+    m.MoveTo(m.cur + 1, false, false);
+  else
+    m.MoveTo(m.cur, true, false);
+}
+
+void DataSet::Prior() {
+  Impl& m = *impl_;
+  m.CheckBrowse();
+  if (m.cur > 0)
+    m.MoveTo(m.cur - 1, false, false);
+  else
+    m.MoveTo(0, false, true);
+}
+
+void DataSet::Last() {
+  impl_->CheckBrowse();
+  impl_->MoveTo(impl_->Count() - 1, false, false);
+}
+
+void DataSet::MoveBy(int distance) {
+  Impl& m = *impl_;
+  m.CheckBrowse();
+  if (distance == 0) return;
+  const int64_t target = static_cast<int64_t>(m.cur) + distance;
+  if (target >= m.Count())
+    m.MoveTo(m.Count() - 1, true, false);
+  else if (target < 0)
+    m.MoveTo(0, false, true);
+  else
+    m.MoveTo(static_cast<int>(target), false, false);
+}
+
+void DataSet::SetRecNo(int recNo) {
+  Impl& m = *impl_;
+  m.CheckBrowse();
+  if (recNo >= 1 && recNo <= m.Count()) m.MoveTo(recNo - 1, false, false);
+}
+
+void DataSet::Append() {
+  impl_->CheckBrowse();
+  impl_->BeginInsert(impl_->Count());
+}
+
+void DataSet::Insert() {
+  impl_->CheckBrowse();
+  impl_->BeginInsert(impl_->rows.empty() ? 0 : impl_->cur);
+}
+
+void DataSet::Edit() {
+  Impl& m = *impl_;
+  if (m.state != State::Browse) return;
+  if (m.rows.empty()) return m.BeginInsert(0);
+  m.buffer = m.rows[static_cast<size_t>(m.cur)]->values;
+  m.bufferModified = false;
+  m.state = State::Edit;
+  m.Notify();
+}
+
+void DataSet::Post() { impl_->Post(); }
+void DataSet::Cancel() { impl_->Cancel(); }
+
+void DataSet::Delete() {
+  Impl& m = *impl_;
+  if (m.state == State::Insert) return m.Cancel();
+  if (m.rows.empty()) throw Error("Table " + Quote(m.tableName) + " is empty: there is no record to delete");
+  m.buffer.clear();
+  m.bufferModified = false;
+  m.state = State::Browse;
+  const Record* r = m.rows[static_cast<size_t>(m.cur)].get();
+  m.dirty.erase(r);
+  if (!m.wiped) m.removed.push_back(r->id);
+  m.rows.erase(m.rows.begin() + m.cur);
+  if (m.cur >= m.Count()) m.cur = std::max(0, m.Count() - 1);
+  m.eof = m.bof = m.rows.empty();
+  m.Notify();
+}
+
+void DataSet::EmptyDataSet() {
+  Impl& m = *impl_;
+  m.Cancel();
+  m.Clear();
+  m.Notify();
+}
+
+void DataSet::Recreate() {
+  // The same fields and index, no records; the file is still the one the
+  // table was last loaded from or saved to.
+  EmptyDataSet();
+}
+
+bool DataSet::FindKey(int64_t key) {
+  Impl& m = *impl_;
+  m.CheckBrowse();
+  if (m.indexField < 0) throw Error("Table " + Quote(m.tableName) + " has no index to search");
+  const double k = static_cast<double>(key);
+  auto it = std::lower_bound(m.rows.begin(), m.rows.end(), k, [&m](const std::unique_ptr<Record>& r, double want) {
+    return m.KeyOf(r->values) < std::optional<double>(want);
+  });
+  if (it == m.rows.end() || m.KeyOf((*it)->values) != std::optional<double>(k)) return false;
+  m.MoveTo(static_cast<int>(it - m.rows.begin()), false, false);
+  return true;
+}
+
+Field DataSet::FieldByName(const std::string& name) {
+  auto f = FindField(name);
+  if (!f) throw EConvertError(impl_->tableName + ": Field " + Quote(name) + " not found");
+  return *f;
+}
+
+std::optional<Field> DataSet::FindField(const std::string& name) {
+  const auto& defs = impl_->defs;
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (SameName(defs[i].name, name)) return Field(this, static_cast<int>(i));
+  return std::nullopt;
+}
+
+Field DataSet::Fields(int index) {
+  if (index < 0 || index >= FieldCount())
+    throw Error(impl_->tableName + ": field index " + std::to_string(index) + " out of range");
+  return Field(this, index);
+}
+
+int DataSet::FieldCount() const { return static_cast<int>(impl_->defs.size()); }
+
+int DataSet::Subscribe(std::function<void()> listener) {
+  const int id = impl_->nextListener++;
+  impl_->listeners.emplace_back(id, std::move(listener));
+  return id;
+}
+
+void DataSet::Unsubscribe(int id) {
+  auto& l = impl_->listeners;
+  l.erase(std::remove_if(l.begin(), l.end(), [id](const auto& p) { return p.first == id; }), l.end());
+}
+
+void DataSet::SaveAllModified(const std::function<void(const std::string&)>& onError) {
+  std::vector<DataSet*> tables;
+  {
+    std::lock_guard<std::mutex> lock(ListsMutex());
+    tables.assign(LiveTables().begin(), LiveTables().end());
+  }
+  for (DataSet* t : tables) {
+    if (!t->Modified() || t->FileName().empty()) continue;
+    const std::string file = t->FileName();
+    try {
+      t->SaveToFile(file);
+    } catch (const std::exception& e) {
+      if (onError) onError(e.what());
+    }
+  }
+}
+
+// ---- Number texts -----------------------------------------------------------
+
+std::string FloatToStr(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  if (v == 0) return "0";  // also for -0
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string s(buf, res.ptr);
+  // "1.5e-07" reads better as "1.5E-7".
+  const size_t e = s.find('e');
+  if (e != std::string::npos) {
+    const int exponent = std::stoi(s.substr(e + 1));
+    s = s.substr(0, e) + "E" + std::to_string(exponent);
+  }
+  const char sep = DecimalSeparator();
+  if (sep != '.') std::replace(s.begin(), s.end(), '.', sep);
+  return s;
+}
+
+std::optional<double> StrToFloat(const std::string& text) {
+  std::string s = TrimBlanks(text);
+  const bool plus = !s.empty() && s[0] == '+';
+  if (plus) s.erase(0, 1);
+  // Shape check: sign, digits with at most one separator, optional exponent.
+  size_t i = 0;
+  if (!plus && i < s.size() && s[i] == '-') ++i;
+  size_t digits = 0, separators = 0;
+  for (; i < s.size(); ++i) {
+    if (IsDigit(s[i])) {
+      ++digits;
+    } else if (s[i] == '.' || s[i] == ',') {
+      if (++separators > 1) return std::nullopt;
+      s[i] = '.';
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < s.size()) {
+    if (s[i] != 'e' && s[i] != 'E') return std::nullopt;
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i == s.size()) return std::nullopt;
+    for (; i < s.size(); ++i)
+      if (!IsDigit(s[i])) return std::nullopt;
+  }
+  double v = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int64_t> StrToInt(const std::string& text) {
+  std::string s = TrimBlanks(text);
+  const bool plus = !s.empty() && s[0] == '+';
+  if (plus) s.erase(0, 1);
+  if (s.empty() || (plus && s[0] == '-')) return std::nullopt;
+  int64_t v = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+char DecimalSeparator() {
+  const std::lconv* lc = std::localeconv();
+  if (lc && lc->decimal_point && lc->decimal_point[0]) return lc->decimal_point[0];
+  return '.';
+}
 
 }  // namespace platform

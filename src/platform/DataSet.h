@@ -94,6 +94,14 @@ class DataSet {
   bool Modified() const;
   // The file last loaded or saved, for the save at the end of the program.
   const std::string& FileName() const;
+  // What the last successful SaveToFile did to the file: rows inserted or
+  // replaced, rows removed, and whether it wrote the whole table anew.
+  struct SaveReport {
+    int64_t written = 0;
+    int64_t removed = 0;
+    bool whole = false;
+  };
+  const SaveReport& LastSave() const;
 
   // Cursor and records.
   State GetState() const;
@@ -101,7 +109,7 @@ class DataSet {
   int RecNo() const;  // 1-based position of the current record, 0 when empty
   bool IsEmpty() const;
   bool Eof() const;  // true after moving past the last record, or when empty
-  bool Bof() const;
+  bool Bof() const;  // true after moving before the first record, or when empty
   void First();
   void Next();
   void Prior();

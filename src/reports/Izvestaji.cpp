@@ -4,8 +4,10 @@
 
 using platform::ControlKind;
 
-// The reports window's buttons come with the reports; this is the window's
-// frame that the main window and the printer's answers refer to.
+// The window as the main window opens it: caption, size and the places of
+// its buttons and edits. The reports behind the buttons, and the operator's
+// log-in when the window becomes active, come with the reports themselves;
+// until then the buttons do nothing.
 TfrmIzvestaji::TfrmIzvestaji(Env& env, TForm1& form1)
     : TForm(env.host, "frmIzvestaji"),
       BtnDnevni(this, ControlKind::Button, "BtnDnevni", "DNEVNI IZVESTAJ"),
@@ -19,7 +21,23 @@ TfrmIzvestaji::TfrmIzvestaji(Env& env, TForm1& form1)
       EdtDo(this, ControlKind::Edit, "EdtDo"),
       env_(env),
       form1_(form1) {
+  SetCaption("Izvestaji");
   SetSize(321, 369);
+
+  // Upper panel (321 x 113): the two reports without parameters.
+  constexpr int kLeft = (321 - 177) / 2;
+  BtnDnevni.SetBounds(kLeft, 24, 177, 25);
+  BtnPresekStanja.SetBounds(kLeft, 64, 177, 25);
+  // Lower panel (321 x 233 from 113): "OD" and "DO" side by side, then the
+  // five reports that take them.
+  EdtOd.SetBounds(kLeft, 145, 80, 21);
+  EdtDo.SetBounds(kLeft + 97, 145, 80, 21);
+  BtnPeriodicni.SetBounds(kLeft, 180, 177, 25);
+  BtnArtikliFlash.SetBounds(kLeft, 212, 177, 25);
+  BtnArtikliBezPon.SetBounds(kLeft, 244, 177, 25);
+  BtnOdeljenja.SetBounds(kLeft, 276, 177, 25);
+  BtnOperateri.SetBounds(kLeft, 308, 177, 25);
+
   OnActivate = [this] { FormActivate(); };
 }
 

@@ -1,70 +1,226 @@
+// The main window: Start and Stop, the buttons that open the other windows,
+// the tray icon and the closing of the program.
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "articles/ArtUnit.h"
+#include "config/Konfiguracija.h"
 #include "core/MainForm.h"
+#include "printer/ClientThread.h"
+#include "reports/Izvestaji.h"
+#include "shell/dialogunit.h"
 
-#include <stdexcept>
+namespace {
 
-// Not built yet: each body below is filled in by its subsystem.
+constexpr int kLumora = 4;
+constexpr int kMiravel = 5;
+
+// Mouse messages of the tray icon, carried in the horizontal coordinate of
+// the callback's mouse-move message.
+constexpr int kTrayDoubleClick = 515;
+constexpr int kTrayRightButtonUp = 517;
+// Tray record: tip, icon and message are filled in.
+constexpr int kTrayFlags = 1 | 2 | 4;
+constexpr int kTrayCallbackMessage = 512;
+
+// The message dialog in its plain mode ("U redu" and "Otkaz").
+void PlainMessage(TForm1& f, const std::string& title, const std::string& text) {
+  f.Dialog->SetModes(false, false);
+  f.Dialog->Prikazi(title, text);
+}
+
+// Opens the serial port when it is chosen and still closed. An opening that
+// raises no error but leaves the port closed fails as well: nothing can be
+// sent on it.
+bool SerialReady(TForm1& f) {
+  if (!f.LinkIsSerial() || f.ComPort.Connected()) return true;
+  try {
+    f.ComPort.Open();
+  } catch (const std::exception&) {
+  }
+  if (f.ComPort.Connected()) return true;
+  PlainMessage(f, "GRESKA", "Problem u otvaranju porta.");
+  return false;
+}
+
+// Connects to the fiscal printer and starts a new reader. The dialog keeps
+// the mode its previous user left for this message.
+bool TcpReady(TForm1& f, bool reconnect) {
+  try {
+    f.OtvoriTcp(reconnect);
+    return true;
+  } catch (const std::exception&) {
+    f.Dialog->Prikazi("GRESKA", "Problem u uspostavljanju konekcije! Proverite kablove");
+    return false;
+  }
+}
+
+// The buttons of the stopped state.
+void ShowStopped(TForm1& f) {
+  f.running = 0;
+  f.BtnStart.SetVisible(true);
+  f.BtnStart1.SetVisible(false);
+  f.Timer.SetEnabled(false);
+  f.BtnKonfig.SetEnabled(true);
+  f.BitBtn1.SetEnabled(true);
+  f.BtnIzvestaji.SetEnabled(true);
+}
+
+}  // namespace
 
 void TForm1::BtnStartClick() {
-  throw std::logic_error("BtnStartClick is not built yet");
+  if (running == 1) {
+    // Reached only from code: the Start button is hidden while started.
+    ShowStopped(*this);
+    return;
+  }
+
+  if (!SerialReady(*this)) return;
+  if (LinkIsTcp() && !TcpReady(*this, true)) return;
+
+  TFrmKonf& k = *FrmKonf;
+  for (const platform::TControl* field :
+       {&k.EdtTraceBon, &k.EdtTraceToCam, &k.EdtTraceFromCam, &k.EdtTraceArh, &k.EdtDuzina, &k.EdtBroj}) {
+    if (field->Text().empty()) {
+      PlainMessage(*this, "Greska !!!", "Podesite sve parametre!!!");
+      return;
+    }
+  }
+  for (const std::string& folder : {ReceiptFolder(), CommandFolder(), ErrorFolder(), ArchiveFolder()}) {
+    if (!env.fs.DirectoryExists(folder)) {
+      PlainMessage(*this, "Greska !!!", "Nisu nadjeni svi potrebni direktorijumi!!!");
+      return;
+    }
+  }
+  // The name length is read before anything changes: a text typed into the
+  // field and left there by OTKAZ must not leave the bridge half started
+  // (buttons of the started state and no poll), nor empty the receipt
+  // folder for a start that does not happen.
+  const std::optional<int64_t> length = platform::StrToInt(k.EdtDuzina.Text());
+  if (!length || *length < std::numeric_limits<int32_t>::min() || *length > std::numeric_limits<int32_t>::max())
+    throw platform::EConvertError("'" + k.EdtDuzina.Text() + "' is not a valid integer value");
+
+  IsprazniBonFolder();
+
+  running = 1;
+  BtnStart.SetVisible(false);
+  BtnStart1.SetVisible(true);
+  BitBtn1.SetEnabled(false);
+  BtnKonfig.SetEnabled(false);
+  BtnIzvestaji.SetEnabled(false);
+  nameLength = static_cast<int32_t>(*length);
+
+  if (modelIndex == kLumora) {
+    // The printer's status answer starts the poll.
+    GetStatus();
+  } else {
+    Timer.SetEnabled(true);
+  }
 }
 
 void TForm1::BtnStart1Click() {
-  throw std::logic_error("BtnStart1Click is not built yet");
+  ShowStopped(*this);
+  // The TCP connection stays: the printer's reader keeps it.
+  if (LinkIsSerial() && ComPort.Connected()) ComPort.Close();
+  // The receipt that was in hand is taken again after the next Start.
+  bonFileName.clear();
 }
 
 void TForm1::BitBtn1Click() {
-  throw std::logic_error("BitBtn1Click is not built yet");
+  if (FrmKonf->EdtDuzina.Text().empty() || FrmKonf->EdtBroj.Text().empty()) {
+    PlainMessage(*this, "Greska !!!", "Podesite parametre!!!");
+    return;
+  }
+  if (!SerialReady(*this)) return;
+  // Device answers now belong to the article window.
+  receiptContext = false;
+  frmArt->ShowModal();
 }
 
 void TForm1::BtnIzvestajiClick() {
-  throw std::logic_error("BtnIzvestajiClick is not built yet");
+  if (!SerialReady(*this)) return;
+  if (LinkIsTcp() && !Client.Connected() && !TcpReady(*this, false)) return;
+  frmIzvestaji->ShowModal();
 }
 
 void TForm1::BtnKonfigClick() {
-  throw std::logic_error("BtnKonfigClick is not built yet");
+  // The configuration window's OK, or the next Start, opens it again.
+  if (LinkIsSerial() && ComPort.Connected()) ComPort.Close();
+  FrmKonf->ShowModal();
 }
 
 void TForm1::BitBtn2Click() {
-  throw std::logic_error("BitBtn2Click is not built yet");
+  const std::string help = env.WorkFile("HELPFILE.HLP");
+  if (env.fs.FileExists(help)) env.host.OpenDocument(help);
 }
 
 void TForm1::Podesi() {
-  throw std::logic_error("Podesi is not built yet");
+  if (FrmKonf && FrmKonf->cbTray.Checked()) {
+    trayIcon.size = 88;
+    trayIcon.iconNumber = 0;
+    trayIcon.flags = kTrayFlags;
+    trayIcon.callbackMessage = kTrayCallbackMessage;
+    trayIcon.tip = "Brelint";
+    trayMinimize_ = true;
+  } else {
+    trayMinimize_ = false;
+  }
 }
 
 void TForm1::MinimizeToTray() {
-  throw std::logic_error("MinimizeToTray is not built yet");
+  env.host.ShowTrayIcon(*this, trayIcon.tip);
+  env.host.HideMainWindow(*this);
 }
 
 void TForm1::MinimizeNormalni() {
-  throw std::logic_error("MinimizeNormalni is not built yet");
+  // An ordinary minimise: the window goes to the task bar.
 }
 
 void TForm1::Minimize() {
-  throw std::logic_error("Minimize is not built yet");
+  if (trayMinimize_) {
+    MinimizeToTray();
+  } else {
+    MinimizeNormalni();
+  }
 }
 
 void TForm1::Restore() {
-  throw std::logic_error("Restore is not built yet");
+  env.host.RestoreMainWindow(*this);
+  env.host.HideTrayIcon();
 }
 
 void TForm1::FormMouseMove(int x) {
-  (void)x;
-  throw std::logic_error("FormMouseMove is not built yet");
+  switch (x) {
+    case kTrayDoubleClick:
+      Restore();
+      break;
+    case kTrayRightButtonUp:
+      // The tray icon pops up its own menu with Vrati1 and Zatvori1 and
+      // closes it when the operator clicks elsewhere.
+      break;
+    default:
+      break;
+  }
 }
 
-void TForm1::Vratiti1Click() {
-  throw std::logic_error("Vratiti1Click is not built yet");
-}
+void TForm1::Vratiti1Click() { Restore(); }
 
-void TForm1::Zatvori1Click() {
-  throw std::logic_error("Zatvori1Click is not built yet");
-}
+void TForm1::Zatvori1Click() { Close(); }
 
 void TForm1::FormClose() {
-  throw std::logic_error("FormClose is not built yet");
+  if (modelIndex == kMiravel && env.host.Confirm("Da li zelite da izadjete iz rezima fiskalnog stampaca?")) {
+    // The program ends even when the command cannot be sent; the error
+    // display says why.
+    platform::RunHandler([this] { IzlazPrinter(); });
+  }
+  if (LinkIsTcp() && Client.Connected()) {
+    if (clientThread) clientThread->Terminate();
+    Client.Disconnect();
+  }
+  env.host.Quit();
 }
 
-void TForm1::FormDestroy() {
-  throw std::logic_error("FormDestroy is not built yet");
-}
+void TForm1::FormDestroy() { env.host.HideTrayIcon(); }

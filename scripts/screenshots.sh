@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Takes a picture of every window of the bridge into docs/screenshots/, on a
+# virtual X display, with the simulated fiscal printer on a pseudo-terminal.
+# It only writes the pictures; it commits nothing.
+#
+#   scripts/screenshots.sh            uses build/ (built when missing)
+#   BUILD_DIR=build-x scripts/screenshots.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${BUILD_DIR:-build}
+out=$root/docs/screenshots
+
+# The virtual display and the picture tools.
+missing=()
+for p in xvfb xauth imagemagick; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+if [ ! -x "$build/brelint" ] || [ ! -x "$build/brelint-devsim" ]; then
+  "$root/scripts/setup.sh"
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" --target brelint brelint-devsim -j"$(nproc)"
+fi
+brelint=$(cd "$build" && pwd)/brelint
+devsim=$(cd "$build" && pwd)/brelint-devsim
+
+work=$(mktemp -d /tmp/brelint-screens-XXXXXX)
+sim=""
+cleanup() {
+  if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cd "$work"
+mkdir Bon UKasu IzKase Arhiva
+# The fiscal printer, so that every window has something to show: the
+# reports button and the clock button of the article window are its own.
+"$devsim" --model 4 --pty >sim.out 2>sim.err &
+sim=$!
+for _ in $(seq 100); do
+  grep -q '^PTY ' sim.out 2>/dev/null && break
+  sleep 0.1
+done
+pty=$(sed -n 's/^PTY //p' sim.out | head -n 1)
+if [ -z "$pty" ]; then
+  echo "the simulated device did not start:" >&2
+  cat sim.err >&2
+  exit 1
+fi
+
+"$brelint" config set Bon="$work/Bon" Komanda="$work/UKasu" Greska="$work/IzKase" Arhiva="$work/Arhiva" \
+  Model=4 Port=1 Konekcija=0 IBFM=123456 Duzina=33 IsprazniBonFolder=1 >/dev/null
+
+mkdir -p "$out"
+BRELINT_COM1=$pty BRELINT_SET_CLOCK=0 HOME=$work \
+  xvfb-run -a -s "-screen 0 1024x768x24" "$brelint" --screenshot="$out"
+
+echo "Pictures in ${out#"$root"/}:"
+identify -format '  %f %wx%h\n' "$out"/*.png

@@ -1,0 +1,176 @@
+// A refusal of the cash register is put to the operator: "Nastavi" gives
+// the file up and goes on, "Zaustavi" gives it up and stops the bridge,
+// "Ponovi" sends the refused command again. Everything a choice depends on
+// is read before the question is shown, because answers keep arriving while
+// it is open; a question that an answer closes carries out no choice.
+#include <algorithm>
+#include <cctype>
+
+#include "cashregister/Answers.h"
+#include "core/Frames.h"
+#include "shell/dialogunit.h"
+
+namespace cashregister {
+
+namespace {
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+// Model 5 names the kind of refusal in byte 10; model 1 gets the general
+// text.
+std::string TessaroLineText(int model, uint8_t errorKind) {
+  if (model == 5) {
+    switch (errorKind) {
+      case 0x08:
+        return "Doslo je do prepunjenja po racunima.Izaberite neku opciju za nastavak rada.";
+      case 0x02:
+        return "Kolicina ili iznos je izvan dozvoljenog opsega.Izaberite neku opciju za nastavak rada.";
+      case 0x10:
+        return "Morate prvo odstampati dnevni izvestaj.Izaberite neku opciju za nastavak rada.";
+      default:
+        return "Doslo je do greske prilikom prodaje. Izaberite neku opciju za nastavak rada.";
+    }
+  }
+  return kCommandErrorText;
+}
+
+// Asks the operator and runs the branch chosen; "Ponovi" runs repeat.
+void AskForReceipt(TForm1& f, const std::string& text, std::function<void()> repeat) {
+  WhenDialogFree(f, [&f, text, repeat = std::move(repeat)] {
+    const int choice = f.Dialog->AskChoice(kChoiceTitle, text);
+    if (choice == 0) return;  // an answer closed the question and carries the receipt on
+    f.ResetRx();
+    switch (choice) {
+      case 1:
+        GiveUpReceipt(f);
+        GoOn(f);
+        break;
+      case 2:
+        GiveUpReceipt(f);
+        StopBridge(f);
+        break;
+      default:
+        repeat();
+        break;
+    }
+  });
+}
+
+// The refused line is sent again.
+void RepeatLine(TForm1& f) {
+  --f.stepIndex;
+  NextLine(f);
+}
+
+}  // namespace
+
+void GiveUpReceipt(TForm1& f) {
+  f.AddError(kSaleError);
+  f.PrebaciGreska(f.bonFileName, true);
+  f.receiptInProgress = false;
+  f.checkAfterOpen = false;
+  ClearCheckFlags(f);
+}
+
+void GiveUpCommand(TForm1& f, const std::string& message) {
+  f.AddError(message);
+  f.PrebaciGreska(f.commandFileName, false);
+  f.commandActive = false;
+}
+
+void GoOn(TForm1& f) {
+  ResumePoll(f);
+  f.BtnStart.SetEnabled(true);
+  f.BitBtn1.SetEnabled(false);
+}
+
+void StopBridge(TForm1& f) {
+  f.Timer.SetEnabled(false);
+  f.BtnStart.SetVisible(true);
+  f.BtnStart1.SetVisible(false);
+  f.BtnStart.SetEnabled(true);
+  f.BitBtn1.SetEnabled(true);
+  f.BtnKonfig.SetEnabled(true);
+  if (f.modelIndex == 4) f.BtnIzvestaji.SetEnabled(true);
+  f.running = 0;
+}
+
+void TessaroCommandRefused(TForm1& f) {
+  const std::string message = f.modelIndex == 5 ? "Greska prilikom izvrsavanja komande!" : kSaleError;
+  WhenDialogFree(f, [&f, message] {
+    const int choice = f.Dialog->AskChoice(kChoiceTitle, kCommandErrorText);
+    if (choice == 0) return;
+    f.ResetRx();
+    if (choice == 3 && Upper(f.commandFileName) == "OF.SYS") {
+      f.OtvoriFioku();
+      return;
+    }
+    // Only the drawer command can be sent again; any other refused command
+    // is given up as "Nastavi" does, so that the bridge does not wait for an
+    // answer that cannot come.
+    GiveUpCommand(f, message);
+    if (choice == 2)
+      StopBridge(f);
+    else
+      GoOn(f);
+  });
+}
+
+void TessaroLineRefused(TForm1& f, uint8_t errorKind) {
+  if (errorKind == 0x40) {
+    // Paper out: once the operator has put paper in, the line goes again.
+    WhenDialogFree(f, [&f] {
+      const int32_t sequence = f.frameSequence;
+      f.Dialog->SetModes(false, true);
+      f.Dialog->Prikazi(kChoiceTitle, "Namestite papir i pritisnite OK.");
+      if (f.frameSequence != sequence) return;  // an answer closed the message
+      f.ResetRx();
+      RepeatLine(f);
+    });
+    return;
+  }
+  AskForReceipt(f, TessaroLineText(f.modelIndex, errorKind), [&f] { RepeatLine(f); });
+}
+
+void QuadrelLineRefused(TForm1& f) {
+  AskForReceipt(f, kCommandErrorText, [&f] {
+    --f.stepIndex;
+    if (!f.receiptEndSent) {
+      NextLine(f);
+      return;
+    }
+    // The device refuses the end of a receipt it has already closed: the
+    // receipt is taken as done.
+    f.Prebaci(f.bonFileName, true);
+    GoOn(f);
+    f.receiptContext = false;
+    f.receiptInProgress = false;
+  });
+}
+
+void NoviCheckWriteRefused(TForm1& f) {
+  AskForReceipt(f, kCommandErrorText, [&f] {
+    // The device takes a repeated write only under a new sequence byte, and
+    // only with check bytes that cover it.
+    const int n = f.lastFrame[8];
+    if (9 + n + 2 >= kStoredFrameSize) return;
+    f.lastFrame[6] = static_cast<uint8_t>(f.lastFrame[6] + 2);
+    f.lastFrame[9 + n] = f.CRC1(8 + n, f.lastFrame);
+    f.lastFrame[10 + n] = f.CRC2(8 + n, f.lastFrame);
+    // Under the answer timer like the first write, so that silence is
+    // re-sent and reported rather than waited for.
+    f.answerPending = true;
+    f.resendCount = 0;
+    frames::StartAnswerTimer(f);
+    f.ComPort.Write(f.lastFrame, f.FrameLength(f.lastFrame));
+  });
+}
+
+void NoviLineRefused(TForm1& f) {
+  AskForReceipt(f, kCommandErrorText, [&f] { RepeatLine(f); });
+}
+
+}  // namespace cashregister

@@ -1,0 +1,148 @@
+#include "config/ConfigCli.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "config/Konfiguracija.h"
+#include "config/OfflineApp.h"
+#include "platform/Cp1251.h"
+
+namespace {
+
+constexpr const char* kUsage = "Upotreba: brelint config get [POLJE...] | brelint config set POLJE=VREDNOST...";
+
+int Fail(const std::string& message, int code = 1) {
+  PrintUtf8Line(stderr, message);
+  return code;
+}
+
+// The table's own spelling of a field name given in any case; empty when
+// the table has no such field.
+std::string CanonicalName(const platform::DataSet& table, const std::string& name) {
+  for (const platform::FieldDef& d : table.FieldDefs())
+    if (strcasecmp(d.name.c_str(), name.c_str()) == 0) return d.name;
+  return {};
+}
+
+std::string RangeMessage(const std::string& field, int low, int high) {
+  if (high == low + 1) return field + " mora biti " + std::to_string(low) + " ili " + std::to_string(high) + "!";
+  return field + " mora biti od " + std::to_string(low) + " do " + std::to_string(high) + "!";
+}
+
+// The message a window has just shown, for a refusal.
+std::string LastMessage(OfflineApp& offline) {
+  return offline.Messages().empty() ? std::string() : offline.Messages().back();
+}
+
+// Puts one value into the configuration window as the operator would, with
+// the window's reactions. Returns the refusal, or empty.
+std::string Apply(OfflineApp& offline, const std::string& field, const std::string& value) {
+  TFrmKonf& k = offline.App().FrmKonf;
+  platform::TControl* edit = field == "Bon"       ? &k.EdtTraceBon
+                             : field == "Komanda" ? &k.EdtTraceToCam
+                             : field == "Greska"  ? &k.EdtTraceFromCam
+                             : field == "Arhiva"  ? &k.EdtTraceArh
+                             : field == "Duzina"  ? &k.EdtDuzina
+                             : field == "IBFM"    ? &k.EdtBroj
+                             : field == "IP"      ? &k.edtIP
+                                                  : nullptr;
+  if (edit) {
+    edit->SetText(value);
+    return {};
+  }
+
+  struct Range {
+    const char* field;
+    int low, high;
+  };
+  static const Range kRanges[] = {{"Port", 1, 8},     {"Model", 1, 5}, {"Konekcija", 0, 1},
+                                  {"Zaokruzi", 0, 1}, {"Tray", 0, 1},  {"IsprazniBonFolder", 1, 3}};
+  const std::optional<int64_t> number = platform::StrToInt(value);
+  for (const Range& r : kRanges) {
+    if (field != r.field) continue;
+    if (!number || *number < r.low || *number > r.high) return RangeMessage(field, r.low, r.high);
+    break;
+  }
+  if (!number) return RangeMessage(field, 0, 1);
+  const int v = static_cast<int>(*number);
+  if (field == "Port") {
+    k.CBPort.SetItemIndex(v - 1);
+  } else if (field == "Model") {
+    k.CBModel.SetItemIndex(v - 1);
+    k.CBModelChange();
+  } else if (field == "Konekcija") {
+    if (v == 0) {
+      k.rbCOM.SetChecked(true);
+    } else {
+      k.rbIP.SetChecked(true);
+      k.rbIPClick();
+      if (!k.rbIP.Checked()) return LastMessage(offline);
+    }
+  } else if (field == "Zaokruzi") {
+    k.cbZaokruzi.SetChecked(v == 1);
+    k.cbZaokruziClick();
+    if (v == 1 && !k.cbZaokruzi.Checked()) return LastMessage(offline);
+  } else if (field == "Tray") {
+    k.cbTray.SetChecked(v == 1);
+  } else if (field == "IsprazniBonFolder") {
+    k.CBIsprazniBonFolder.SetItemIndex(v - 1);
+  }
+  return {};
+}
+
+void PrintField(platform::DataSet& table, const std::string& field) {
+  PrintUtf8Line(stdout, field + "=" + table.FieldByName(field).AsString());
+}
+
+}  // namespace
+
+int RunConfigCommand(const std::vector<std::string>& args) {
+  if (args.empty() || (args[0] != "get" && args[0] != "set") || (args[0] == "set" && args.size() < 2))
+    return Fail(kUsage, 2);
+  try {
+    OfflineApp offline;
+    // A stored file that cannot be read is not replaced by the built-in record.
+    if (!offline.Messages().empty()) return Fail(offline.Messages().front());
+    platform::DataSet& table = offline.App().Form1.SetKonfiguracija;
+
+    if (args[0] == "get") {
+      std::vector<std::string> fields;
+      for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string name = CanonicalName(table, args[i]);
+        if (name.empty()) return Fail("Nepoznato polje: " + platform::Utf8ToCp1251(args[i]), 2);
+        fields.push_back(name);
+      }
+      if (fields.empty())
+        for (const platform::FieldDef& d : table.FieldDefs()) fields.push_back(d.name);
+      table.First();
+      for (const std::string& f : fields) PrintField(table, f);
+      return 0;
+    }
+
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      const std::size_t eq = args[i].find('=');
+      if (eq == std::string::npos) return Fail(kUsage, 2);
+      const std::string name = CanonicalName(table, args[i].substr(0, eq));
+      if (name.empty()) return Fail("Nepoznato polje: " + platform::Utf8ToCp1251(args[i].substr(0, eq)), 2);
+      values.emplace_back(name, platform::Utf8ToCp1251(args[i].substr(eq + 1)));
+    }
+    // The model first, as in the window: it decides which link and rounding
+    // may be chosen.
+    for (int pass = 0; pass < 2; ++pass)
+      for (const auto& [field, value] : values) {
+        if ((field == "Model") != (pass == 0)) continue;
+        const std::string refusal = Apply(offline, field, value);
+        if (!refusal.empty()) return Fail(refusal);
+      }
+    TFrmKonf& k = offline.App().FrmKonf;
+    if (!k.Proveri()) return Fail(LastMessage(offline));
+    k.Sacuvaj();
+    table.First();
+    for (const auto& entry : values) PrintField(table, entry.first);
+    return 0;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}

@@ -1,0 +1,136 @@
+// The real brelint without windows, configured through its command line and
+// run against the simulated device on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "e2e/support.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+const char* const kInstructions =
+    "DIALOG Brelint v3.5.3 | KORACI PRE PRVOG POKRETANJA PROGRAMA \"BRELINT\": / "
+    "1.    Pritisnite komandno dugme KONFIGURACIJA / "
+    "2.    Izvrsite konfiguraciju programa (COM port, Model kase, Broj kase...) /  / "
+    "KORACI PRE SVAKOG POKRETANJA PROGRAMA \"BRELINT\": / "
+    "1.   Fiskalna kasa mora biti povezana sa racunarom i ukljucena. / "
+    "2.   Fiskalna kasa mora biti prebacena u odgovarajuci rezim rada. -> U redu";
+
+struct HeadlessTest : ::testing::Test {
+  TempDir dir;
+
+  void SetUp() override {
+    ASSERT_FALSE(dir.path.empty());
+    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
+  }
+
+  // brelint config set with the four folders of the test and the values
+  // given.
+  void Configure(int model, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"config",
+                                  "set",
+                                  "Bon=" + (dir / "Bon"),
+                                  "Komanda=" + (dir / "UKasu"),
+                                  "Greska=" + (dir / "IzKase"),
+                                  "Arhiva=" + (dir / "Arhiva"),
+                                  "Model=" + std::to_string(model),
+                                  "Port=1",
+                                  "IBFM=123456",
+                                  "IsprazniBonFolder=1"};
+    args.insert(args.end(), more.begin(), more.end());
+    std::string output;
+    ASSERT_EQ(RunToEnd(BRELINT_BIN, args, dir.path, &output), 0) << output;
+  }
+
+  // The bridge on COM1 = the given device path. The computer's clock is
+  // never set by a test.
+  std::unique_ptr<Child> Bridge(const std::string& com1, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), "--headless");
+    return std::make_unique<Child>(BRELINT_BIN, args, dir.path,
+                                   std::vector<std::string>{"BRELINT_COM1=" + com1, "BRELINT_SET_CLOCK=0",
+                                                            "HOME=" + dir.path});
+  }
+
+  static bool Has(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+};
+
+TEST_F(HeadlessTest, StartRefusalsArePrintedAndTheBridgeStaysStopped) {
+  struct Case {
+    const char* name;
+    bool device;               // the simulated device on COM1, or a path that is no port
+    const char* missingFolder;  // removed before the start
+    std::string expected;
+  } cases[] = {
+      {"no port", false, nullptr, kInstructions},
+      {"archive missing", true, "Arhiva",
+       "DIALOG Greska !!! | Nisu nadjeni svi potrebni direktorijumi!!! -> U redu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure(1);
+    if (c.missingFolder) stdfs::remove(dir / c.missingFolder);
+    std::unique_ptr<Device> device = c.device ? std::make_unique<Device>(1, dir.path) : nullptr;
+    if (device) {
+      ASSERT_FALSE(device->pty.empty());
+    }
+    auto bridge = Bridge(device ? device->pty : dir / "no-such-port");
+    ASSERT_TRUE(bridge->WaitForLine(c.expected, kWaitMs)) << bridge->Output();
+    EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
+    const std::vector<std::string> lines = bridge->Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.expected), 1) << bridge->Output();
+    EXPECT_FALSE(Has(lines, "STATUS started")) << bridge->Output();
+    if (c.missingFolder) stdfs::create_directory(dir / c.missingFolder);
+  }
+}
+
+TEST_F(HeadlessTest, ARefusedCommandFileGoesToTheErrorFolderWithItsDescription) {
+  Configure(1);
+  Device device(1, dir.path);
+  ASSERT_FALSE(device.pty.empty());
+  auto bridge = Bridge(device.pty);
+  ASSERT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs)) << bridge->Output();
+
+  WriteFile(dir / "UKasu/XX.sys", "1\r\n");
+  ASSERT_TRUE(WaitForFile(dir / "IzKase/XX.sys.opis", kWaitMs)) << bridge->Output();
+  ASSERT_TRUE(WaitForFile(dir / "IzKase/XX.err", kWaitMs)) << bridge->Output();
+  EXPECT_EQ(ReadFile(dir / "IzKase/XX.sys.opis"), "\r\nNepoznata komanda!\r\n");
+  EXPECT_EQ(ReadFile(dir / "IzKase/XX.err"), "1\r\n");
+  EXPECT_FALSE(stdfs::exists(dir / "UKasu/XX.sys"));
+  EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
+}
+
+TEST_F(HeadlessTest, SignalsCloseAsTheMainWindowDoesAndExitCleanly) {
+  // Model 5 asks on closing whether to leave its fiscal printer mode; "Da"
+  // sends the one frame that does it.
+  struct Case {
+    int signal;
+    bool leave;
+  } cases[] = {{SIGTERM, true}, {SIGTERM, false}, {SIGINT, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.leave ? " Da" : " Ne"));
+    Configure(5);
+    Device device(5, dir.path);
+    ASSERT_FALSE(device.pty.empty());
+    auto bridge = Bridge(device.pty, {c.leave ? "--confirm=yes" : "--confirm=no", "--trace"});
+    ASSERT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs)) << bridge->Output();
+    bridge->Signal(c.signal);
+    EXPECT_EQ(bridge->WaitExit(kWaitMs), 0) << bridge->Output();
+    bridge->JoinOutput();
+    EXPECT_TRUE(Has(bridge->Lines(), std::string("DIALOG Potvrda! | Da li zelite da izadjete iz rezima fiskalnog "
+                                                 "stampaca? -> ") +
+                                         (c.leave ? "Da" : "Ne")))
+        << bridge->Output();
+    const std::vector<std::string> trace = bridge->ErrorLines();
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("TX ", 0) == 0; }),
+              c.leave ? 1 : 0)
+        << bridge->Output();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The windows as the operator uses them: buttons clicked, fields typed into,
+// every message read from the window that shows it.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+
+#include "articles/ArtUnit.h"
+#include "config/Konfiguracija.h"
+#include "gui/GuiFixture.h"
+#include "platform/Cp1251.h"
+#include "shell/dialogunit.h"
+
+using namespace gui_test;
+
+namespace {
+
+struct WindowsTest : GuiFixture {
+  // The main window as the operator sees it.
+  std::string MainState() {
+    std::string s;
+    if (MainButton("BtnStart")->isVisible()) s += "Start";
+    if (MainButton("BtnStart1")->isVisible()) s += "Stop";
+    for (const char* name : {"BitBtn1", "BtnKonfig", "BtnIzvestaji"})
+      if (!MainButton(name)->isEnabled()) s += std::string(" -") + name;
+    return s;
+  }
+
+  // Replaces what an edit holds, key by key.
+  static void Retype(QLineEdit* edit, const QString& text) {
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+  }
+
+  gui::ArticleGrid& Grid() { return windows->Articles().Grid(); }
+  QString Cell(int row, int column) { return Grid().Model().index(row, column).data().toString(); }
+  // Puts the grid's current cell where the operator clicks.
+  void ClickCell(int row, int column) {
+    gui::ArticleGrid& g = Grid();
+    const QRect rect = g.visualRect(g.Model().index(row, column));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, rect.center());
+  }
+  // The table's changes reach the grid once the loop runs.
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(WindowsTest, StartAndStopShowOneOfTheTwoButtonsAndLockTheOthersWhileStarted) {
+  StartProgram(1);
+  EXPECT_EQ(MainState(), "Stop -BitBtn1 -BtnKonfig -BtnIzvestaji");
+  EXPECT_EQ(MainButton("BtnStart1")->geometry(), QRect(72, 34, 169, 36));
+  // Model 1 has no reports: the configuration button takes their place.
+  EXPECT_FALSE(MainButton("BtnIzvestaji")->isVisible());
+  EXPECT_EQ(MainButton("BtnKonfig")->y(), 131);
+
+  Click(MainButton("BtnStart1"));
+  EXPECT_EQ(MainState(), "Start");
+  EXPECT_FALSE(f().Timer.Enabled());
+  Click(MainButton("BtnStart"));
+  EXPECT_EQ(MainState(), "Stop -BitBtn1 -BtnKonfig -BtnIzvestaji");
+  EXPECT_TRUE(f().Timer.Enabled());
+  EXPECT_EQ(windows->Main().windowTitle(), QStringLiteral("Brelint v3.5.3"));
+  EXPECT_EQ(windows->Main().size(), QSize(300, 290));
+}
+
+TEST_F(WindowsTest, EachStartRefusalIsShownInTheMessageDialog) {
+  struct Case {
+    const char* name;
+    int model, link;
+    std::function<void(WindowsTest&)> arrange;
+    std::string message;
+  } cases[] = {
+      {"port", 1, 0, [](WindowsTest& t) { t.port.openError = "busy"; }, "GRESKA|Problem u otvaranju porta."},
+      {"connection", 4, 1, [](WindowsTest& t) { t.tcp.connectError = "refused"; },
+       "GRESKA|Problem u uspostavljanju konekcije! Proverite kablove"},
+      {"field", 1, 0, [](WindowsTest& t) { t.app->FrmKonf.EdtTraceArh.SetText(""); },
+       "Greska !!!|Podesite sve parametre!!!"},
+      {"folder", 1, 0, [](WindowsTest& t) { stdfs::remove(t.Path("IzKase")); },
+       "Greska !!!|Nisu nadjeni svi potrebni direktorijumi!!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartProgram(c.model, c.link);
+    Click(MainButton("BtnStart1"));
+    c.arrange(*this);
+    const size_t mark = shown.size();
+    Click(MainButton("BtnStart"));
+    EXPECT_EQ(ShownSince(mark), std::vector<std::string>{c.message});
+    EXPECT_EQ(MainState(), "Start");
+    port.openError.clear();
+    tcp.connectError.clear();
+    stdfs::create_directory(Path("IzKase"));
+  }
+}
+
+TEST_F(WindowsTest, TheConfigurationWindowRefusesWhatItsOkChecks) {
+  struct Case {
+    const char* name;
+    std::function<void(gui::KonfView&)> act;  // ends with OK, or is a refused click itself
+    std::string message;
+  } cases[] = {
+      {"factory number",
+       [](gui::KonfView& k) {
+         Retype(qobject_cast<QLineEdit*>(k.WidgetOf("EdtBroj")), "12a4");
+         Press(k, "OK");
+       },
+       "GRESKA!|Broj kase mora biti numericki!"},
+      {"folder",
+       [](gui::KonfView& k) {
+         Retype(qobject_cast<QLineEdit*>(k.WidgetOf("EdtTraceBon")), "");
+         Press(k, "OK");
+       },
+       "GRESKA!|Svi parametri moraju biti definisani!"},
+      {"address",
+       [](gui::KonfView& k) {
+         emit qobject_cast<QComboBox*>(k.WidgetOf("CBModel"))->activated(3);  // Lumora
+         QTest::mouseClick(k.WidgetOf("rbIP"), Qt::LeftButton);
+         Retype(qobject_cast<QLineEdit*>(k.WidgetOf("edtIP")), "  ");
+         Press(k, "OK");
+       },
+       "Greska|Morate uneti IP adresu!"},
+      {"TCP/IP on model 1",
+       [](gui::KonfView& k) {
+         QTest::mouseClick(k.WidgetOf("rbIP"), Qt::LeftButton);
+         EXPECT_TRUE(qobject_cast<QRadioButton*>(k.WidgetOf("rbCOM"))->isChecked());
+         EXPECT_FALSE(qobject_cast<QRadioButton*>(k.WidgetOf("rbIP"))->isChecked());
+       },
+       "Greska|Izabrani model fiskalnog uredjaja ne podrzava ovu funkcionalnost!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartProgram(1);
+    Click(MainButton("BtnStart1"));
+    bool stayedOpen = false;
+    Then([&](QWidget& w) {
+      auto& konf = static_cast<gui::KonfView&>(w);
+      c.act(konf);
+      stayedOpen = !konf.Form().CloseRequested();
+      Press(konf, "OTKAZ");
+    });
+    const size_t mark = shown.size();
+    Click(MainButton("BtnKonfig"));
+    EXPECT_EQ(ShownSince(mark), (std::vector<std::string>{"Podesavanje parametara|", c.message}));
+    EXPECT_TRUE(stayedOpen);
+  }
+  EXPECT_FALSE(stdfs::exists(Path("Konfiguracija.dat"))) << "nothing refused is stored";
+}
+
+TEST_F(WindowsTest, TheConfigurationWindowHasNoCloseBoxAndOkStoresAndCloses) {
+  StartProgram(1);
+  Click(MainButton("BtnStart1"));
+  Then([&](QWidget& w) {
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
+    w.close();
+    EXPECT_FALSE(static_cast<gui::FormView&>(w).Form().CloseRequested()) << "only OK and OTKAZ close it";
+    Retype(qobject_cast<QLineEdit*>(static_cast<gui::FormView&>(w).WidgetOf("EdtDuzina")), "25");
+    Press(w, "OK");
+  });
+  Click(MainButton("BtnKonfig"));
+  EXPECT_TRUE(stdfs::exists(Path("Konfiguracija.dat")));
+  EXPECT_EQ(f().nameLength, 25);
+}
+
+TEST_F(WindowsTest, TheArticleGridFillsTheCodeWithZerosWhenTheColumnIsLeft) {
+  StartProgram(1);
+  Click(MainButton("BtnStart1"));
+  // A short code, as the device's article read may store it.
+  platform::DataSet& t = app->frmArt.setArtikli;
+  t.Append();
+  t.FieldByName("KSIFRA").SetAsString("815");
+  t.FieldByName("SIFRA").SetAsInteger(2);
+  t.FieldByName("NAZIV").SetAsString(platform::Utf8ToCp1251("МЛЕКО"));
+  t.Post();
+
+  Then([&](QWidget& w) {
+    Settle();
+    ASSERT_EQ(Grid().Model().rowCount(), 2);
+    EXPECT_EQ(Cell(1, gui::ArticleTableModel::kNaziv), QStringLiteral("МЛЕКО"));
+
+    // Passing through the column.
+    ClickCell(1, gui::ArticleTableModel::kKsifra);
+    QTest::keyClick(&Grid(), Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(Cell(1, gui::ArticleTableModel::kKsifra), QStringLiteral("0000000000815"));
+
+    // Typing a code into the thirteen places.
+    ClickCell(0, gui::ArticleTableModel::kKsifra);
+    QTest::keyClick(&Grid(), Qt::Key_F2);
+    auto* editor = Grid().findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->inputMask(), QStringLiteral("0000000000000;_"));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "4711x");  // the mask takes digits only
+    QTest::keyClick(editor, Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(Cell(0, gui::ArticleTableModel::kKsifra), QStringLiteral("0000000004711"));
+    Press(w, "OK");
+  });
+  Click(MainButton("BitBtn1"));
+  t.First();
+  EXPECT_EQ(t.FieldByName("KSIFRA").AsString(), "0000000004711");
+}
+
+TEST_F(WindowsTest, TheArticleGridRefusesATaxGroupOutsideItsPickList) {
+  StartProgram(1);
+  Click(MainButton("BtnStart1"));
+  size_t mark = 0;
+  Then([&](QWidget& w) {
+    Settle();
+    ClickCell(0, gui::ArticleTableModel::kPorez);
+    QTest::keyClick(&Grid(), Qt::Key_F2);
+    auto* box = Grid().findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    EXPECT_EQ(items, QString("0 1 2 3 4 5 6 7 8").split(' '));
+    mark = shown.size();
+    box->setCurrentText(QStringLiteral("9"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Cell(0, gui::ArticleTableModel::kPorez), QStringLiteral("0"));
+    Press(w, "OK");
+  });
+  Click(MainButton("BitBtn1"));
+  ASSERT_GE(shown.size(), mark + 1);
+  EXPECT_EQ(shown[mark].substr(0, shown[mark].find('|')), "Brelint") << "the error display";
+  EXPECT_NE(shown[mark].find("PORESKA_GRUPA"), std::string::npos) << shown[mark];
+}
+
+TEST_F(WindowsTest, TheArticleGridDeletesAfterTheQuestionAndDropsAnEmptyNewRow) {
+  StartProgram(1);
+  Click(MainButton("BtnStart1"));
+  Then([&](QWidget& w) {
+    Settle();
+    ClickCell(0, gui::ArticleTableModel::kNaziv);
+    ThenPress("Ne");
+    QTest::keyClick(&Grid(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Grid().Model().rowCount(), 1);
+    EXPECT_EQ(shown.back(), "Potvrda!|Da li zelite da obrisete ovaj artikal?");
+
+    // A new row below the last, left without a value when the focus goes.
+    QTest::keyClick(&Grid(), Qt::Key_Down);
+    EXPECT_EQ(Grid().Model().rowCount(), 2);
+    EXPECT_EQ(Grid().Model().InsertRow(), 1);
+    static_cast<gui::FormView&>(w).WidgetOf("BtnWrite")->setFocus();
+    Settle();
+    EXPECT_EQ(Grid().Model().rowCount(), 1);
+
+    ClickCell(0, gui::ArticleTableModel::kNaziv);
+    ThenPress("Da");
+    QTest::keyClick(&Grid(), Qt::Key_Delete, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(Grid().Model().rowCount(), 0);
+    Press(w, "OK");
+  });
+  Click(MainButton("BitBtn1"));
+  EXPECT_EQ(app->frmArt.setArtikli.RecordCount(), 0);
+}
+
+TEST_F(WindowsTest, TheMessageDialogShowsTheButtonsOfItsMode) {
+  StartProgram(1);
+  TDialog& d = app->Dialog;
+  struct Case {
+    bool errorChoice, okOnly;
+    std::vector<std::string> buttons;
+    bool closeBox;
+  } cases[] = {
+      {false, false, {"U redu", "Otkaz"}, true},
+      {true, false, {"Nastavi", "Zaustavi", "Ponovi"}, false},
+      {false, true, {"OK"}, true},
+      {true, true, {"OK"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons.front());
+    std::vector<std::string> buttons;
+    bool closeBox = false, closedByBox = false;
+    Then([&](QWidget& w) {
+      buttons = VisibleButtons(w);
+      closeBox = w.windowFlags() & Qt::WindowCloseButtonHint;
+      EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+      w.close();
+      closedByBox = d.CloseRequested();
+      if (!closedByBox) Press(w, QString::fromStdString(c.buttons.back()));
+    });
+    d.SetModes(c.errorChoice, c.okOnly);
+    d.Prikazi("Naslov", "tekst");
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_EQ(closeBox, c.closeBox);
+    EXPECT_EQ(closedByBox, c.closeBox) << "without a close box the operator must choose";
+  }
+  EXPECT_EQ(d.errorChoice, 3);
+
+  // Cyrillic article names reach the dialog's text as they are.
+  d.SetModes(false, false);
+  d.Prikazi("Greska", platform::Utf8ToCp1251("Артикал МЛЕКО није у каси"));
+  EXPECT_EQ(shown.back(), "Greska|Артикал МЛЕКО није у каси");
+}
+
+TEST_F(WindowsTest, TheTrayMenuRestoresAndCloses) {
+  StartProgram(1);
+  app->FrmKonf.cbTray.SetChecked(true);
+  f().Podesi();
+  gui::FormView& main = windows->Main();
+  auto minimise = [&] {
+    main.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    ASSERT_NE(host.TrayIcon(), nullptr);
+    EXPECT_TRUE(host.TrayIcon()->isVisible());
+    EXPECT_FALSE(main.isVisible());
+  };
+  minimise();
+  QStringList items;
+  for (QAction* a : host.TrayMenu()->actions()) items << a->text();
+  EXPECT_EQ(items, QString("Vrati Zatvori").split(' '));
+  EXPECT_EQ(host.TrayIcon()->toolTip(), QStringLiteral("Brelint"));
+
+  host.TrayMenu()->actions()[0]->trigger();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_FALSE(host.TrayIcon()->isVisible());
+
+  minimise();
+  emit host.TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_FALSE(host.TrayIcon()->isVisible());
+
+  minimise();
+  host.TrayMenu()->actions()[1]->trigger();
+  EXPECT_TRUE(host.QuitRequested());
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include "articles/ArticlesCli.h"
+#include "platform/Cp1251.h"
+#include "unit/config/BridgeFixture.h"
+
+using namespace bridge_test;
+using platform::DataSet;
+
+namespace {
+
+struct ArticlesTest : BridgeFixture {
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    Build();
+  }
+
+  DataSet& t() { return art().setArtikli; }
+
+  void Configure(int model, int nameLength) {
+    f().modelIndex = model;
+    konf().EdtDuzina.SetText(std::to_string(nameLength));
+  }
+
+  // The table holds exactly these rows: SIFRA (-1 for none), BARKOD,
+  // NAZIV, CENA, KSIFRA, PORESKA_GRUPA.
+  struct Row {
+    int sifra;
+    std::string barkod, naziv;
+    double cena;
+    std::string ksifra;
+    int grupa;
+  };
+  void Fill(const std::vector<Row>& rows) {
+    t().EmptyDataSet();
+    for (const Row& r : rows) {
+      t().Append();
+      if (r.sifra >= 0) t().FieldByName("SIFRA").SetAsInteger(r.sifra);
+      t().FieldByName("BARKOD").SetAsString(r.barkod);
+      t().FieldByName("NAZIV").SetAsString(r.naziv);
+      t().FieldByName("CENA").SetAsFloat(r.cena);
+      t().FieldByName("KSIFRA").SetAsString(r.ksifra);
+      t().FieldByName("PORESKA_GRUPA").SetAsInteger(r.grupa);
+      t().Post();
+    }
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (t().First(); !t().Eof(); t().Next()) {
+      std::string row;
+      for (const char* name : {"SIFRA", "BARKOD", "NAZIV", "CENA", "KSIFRA", "PORESKA_GRUPA"})
+        row += (row.empty() ? "" : "|") + t().FieldByName(name).AsString();
+      out.push_back(row);
+    }
+    return out;
+  }
+
+  std::string Export() {
+    host.savePath = Path("art.txt");
+    art().BtnFileWrite.Click();
+    return Read(Path("art.txt"));
+  }
+  void Import(const std::string& text) {
+    Write(Path("art.txt"), text);
+    host.openPath = Path("art.txt");
+    art().BtnFileRead.Click();
+  }
+};
+
+const ArticlesTest::Row kMleko{12, "", "MLEKO", 89.9, "4711", 2};
+
+TEST_F(ArticlesTest, WithoutAFileTheTableHoldsTheTestArticle) {
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1||TEST ARTIKAL|1|0000000000000|0"});
+}
+
+TEST_F(ArticlesTest, ExportWritesFixedColumnsByModel) {
+  struct Case {
+    int model;
+    std::string line;
+  } cases[] = {
+      {4, "00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02"},
+      {5, "00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02"},
+      {1, "0012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02"},
+  };
+  for (const Case& c : cases) {
+    Fill({kMleko, {-1, "", "BEZ SIFRE", 5, "1", 1}});  // a row without SIFRA is not written
+    Configure(c.model, 10);
+    f().factoryNumber = "000123";
+    const size_t mark = host.shown.size();
+    EXPECT_EQ(Export(), c.line + "\r\n") << c.model;
+    EXPECT_EQ(c.line.size(), c.model == 1 ? 51u : 52u);
+    ASSERT_EQ(host.shown.size(), mark + 2);
+    EXPECT_EQ(host.shown[mark].text, "ARTBON_000123.TXT");
+    EXPECT_EQ(host.shown[mark + 1].title, platform::Utf8ToCp1251("Порука"));
+    EXPECT_EQ(host.shown[mark + 1].text, platform::Utf8ToCp1251("Завршен упис података.."));
+  }
+}
+
+TEST_F(ArticlesTest, LongerTextsAreWrittenWholeAndShiftTheColumns) {
+  Fill({{7, " 123 ", "  HLEB  ", 1234567.5, "86000000000171", 0}});
+  Configure(1, 4);
+  EXPECT_EQ(Export(), "0007" "0000000000123" "HLEB" "123456750" "86000000000171" "00\r\n");
+}
+
+TEST_F(ArticlesTest, ImportReadsTheColumnsBack) {
+  struct Case {
+    const char* what;
+    int writeLength, readLength;
+    std::string row;
+  } cases[] = {
+      {"same name length", 10, 10, "12|0000000000000|MLEKO     |89.9|0000000004711|2"},
+      {"longer name length", 10, 12, "12|0000000000000|MLEKO     00|8990|0000000471102|"},
+  };
+  for (const Case& c : cases) {
+    Fill({kMleko});
+    Configure(4, c.writeLength);
+    const std::string text = Export();
+    Fill({});
+    Configure(4, c.readLength);
+    Import(text);
+    EXPECT_EQ(Rows(), std::vector<std::string>{c.row}) << c.what;
+  }
+}
+
+TEST_F(ArticlesTest, ImportSkipsThe0704LinesOfFourDigitModels) {
+  const std::string text = "0704" "0000000000000" "ZAGLAVLJE " "000000000" "0000000000000" "00\r\n"
+                           "0012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n";
+  Configure(1, 10);
+  Import(text);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"12|0000000000000|MLEKO     |89.9|0000000004711|2"});
+  // With five-digit numbers the same start is an article number like any.
+  Configure(4, 10);
+  Import("07040" "0000000000000" "ARTIKAL   " "000000100" "0000000000001" "01\r\n");
+  EXPECT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0].substr(0, 5), "7040|");
+}
+
+TEST_F(ArticlesTest, ImportStopsAtALineTheTableRefuses) {
+  Configure(4, 10);
+  const std::string good = "00012" "0000000000000" "MLEKO     " "0000089x0" "0000000004711" "02\r\n";
+  const std::string badGroup = "00013" "0000000000000" "JOGURT    " "000005000" "0000000004712" "09\r\n";
+  const std::string badNumber = "0a014" "0000000000000" "KEFIR     " "000005000" "0000000004713" "01\r\n";
+  for (const std::string& bad : {badGroup, badNumber}) {
+    const size_t mark = host.shown.size();
+    Import(good + bad + good);
+    ASSERT_EQ(host.shown.size(), mark + 2);  // the open dialog, then the error
+    EXPECT_EQ(host.shown[mark + 1].title, "Error");
+    // A price that is no number reads as 0; the refused row leaves nothing.
+    EXPECT_EQ(Rows(), std::vector<std::string>{"12|0000000000000|MLEKO     |0|0000000004711|2"});
+    EXPECT_EQ(t().GetState(), DataSet::State::Browse);
+  }
+}
+
+TEST_F(ArticlesTest, LeavingTheCodeColumnPadsTheCode) {
+  struct Case {
+    std::string column, code, after;
+  } cases[] = {
+      {"KSIFRA", "4711", "0000000004711"},
+      {"KSIFRA", "86000000000171", "86000000000171"},
+      {"NAZIV", "4711", "4711"},
+  };
+  for (const Case& c : cases) {
+    Fill({{5, "", "SOK", 100, c.code, 1}});
+    t().First();
+    art().DBGrid1ColExit(c.column);
+    if (t().GetState() != DataSet::State::Browse) t().Post();
+    EXPECT_EQ(t().FieldByName("KSIFRA").AsString(), c.after) << c.column << c.code;
+  }
+  Fill({});
+  art().DBGrid1ColExit("KSIFRA");
+  EXPECT_EQ(t().RecordCount(), 0);
+}
+
+TEST_F(ArticlesTest, OkAndCloseSaveOtkazReloads) {
+  auto rename = [&](const std::string& name) {
+    t().First();
+    t().Edit();
+    t().FieldByName("NAZIV").SetAsString(name);
+    t().Post();
+  };
+  // Without artikli.dat "Otkaz" has nothing to go back to: the edit stays.
+  rename("PRVO");
+  EXPECT_FALSE(WhileShown(art(), "BtnPromeni", [&] { art().BtnPonisti.Click(); }));
+  ASSERT_TRUE(Exists(Path("artikli.dat")));  // saved by closing with "OK"
+  EXPECT_TRUE(f().articleWindowClosed);
+
+  rename("DRUGO");
+  EXPECT_TRUE(WhileShown(art(), "BtnPromeni", [&] { art().BtnPonisti.Click(); }));
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1||PRVO|1|0000000000000|0"});
+
+  rename("TRECE");
+  EXPECT_TRUE(WhileShown(art(), "BtnPromeni", [&] { art().Close(); }));  // the close box
+  Build();
+  EXPECT_EQ(Rows(), std::vector<std::string>{"1||TRECE|1|0000000000000|0"});
+}
+
+TEST_F(ArticlesTest, ImportedTableIsSavedWhenTheWindowCloses) {
+  Configure(4, 10);
+  EXPECT_TRUE(WhileShown(art(), "BtnPromeni", [&] {
+    Import("00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n");
+    art().BtnPromeni.Click();
+  }));
+  Build();
+  EXPECT_EQ(Rows(), std::vector<std::string>{"12|0000000000000|MLEKO     |89.9|0000000004711|2"});
+}
+
+TEST_F(ArticlesTest, FieldsRefuseWhatTheDeviceCannotHold) {
+  for (const char* bad : {"PORESKA_GRUPA=9", "SIFRA=32768"}) {
+    const std::string s = bad;
+    const size_t eq = s.find('=');
+    Fill({});
+    t().Append();
+    EXPECT_THROW(
+        {
+          t().FieldByName(s.substr(0, eq)).SetAsString(s.substr(eq + 1));
+          t().Post();
+        },
+        platform::EConvertError)
+        << bad;
+    t().Cancel();
+  }
+}
+
+TEST_F(ArticlesTest, ActivationClearsTheLoopsAndEnablesTheButtons) {
+  f().modelIndex = 4;
+  f().operatorLoggedIn = true;
+  art().DisableAllArticleButtons();
+  art().writeAllRunning = art().emptyCheckPending = art().articleModeOpen = true;
+  f().articleWindowClosed = true;
+  art().FormActivate();
+  EXPECT_FALSE(f().articleWindowClosed);
+  EXPECT_FALSE(art().writeAllRunning);
+  EXPECT_FALSE(art().emptyCheckPending);
+  EXPECT_TRUE(art().articleModeOpen);  // the device's mode outlives the window
+  for (platform::TControl* b : {&art().BtnPromeni, &art().BtnFileRead, &art().BtnKEmpty, &art().BtnSync})
+    EXPECT_TRUE(b->Enabled()) << b->Name();
+}
+
+// ---- brelint articles export/import -----------------------------------------
+
+struct ArticlesCliTest : ArticlesTest {
+  std::string previousDir;
+  void SetUp() override {
+    ArticlesTest::SetUp();
+    previousDir = stdfs::current_path().string();
+    stdfs::current_path(root);
+  }
+  void TearDown() override {
+    stdfs::current_path(previousDir);
+    ArticlesTest::TearDown();
+  }
+  int Run(const std::vector<std::string>& args, std::string* err = nullptr) {
+    ::testing::internal::CaptureStderr();
+    const int code = RunArticlesCommand(args);
+    const std::string e = ::testing::internal::GetCapturedStderr();
+    if (err) *err = e;
+    return code;
+  }
+};
+
+TEST_F(ArticlesCliTest, ExportAndImportWithTheStoredConfiguration) {
+  // A fresh directory: the built-in configuration (model 4, names of 33).
+  ASSERT_EQ(Run({"export", "a.txt"}), 0);
+  EXPECT_EQ(Read(Path("a.txt")), "00001" "0000000000000" "TEST ARTIKAL" + std::string(21, ' ') +
+                                     "000000100" "0000000000000" "00\r\n");
+
+  const std::string line = "00012" "0000000000000" "MLEKO" + std::string(28, ' ') + "000008990" "0000000004711" "02\r\n";
+  Write(Path("b.txt"), line + line.substr(0, 1) + "x" + line.substr(2));
+  std::string err;
+  EXPECT_EQ(Run({"import", "b.txt"}, &err), 1);
+  EXPECT_NE(err.find("Greska u liniji 2: "), std::string::npos) << err;
+  EXPECT_FALSE(Exists(Path("artikli.dat")));
+
+  Write(Path("b.txt"), line);
+  ASSERT_EQ(Run({"import", "b.txt"}), 0);
+  Build();
+  EXPECT_EQ(Rows(), std::vector<std::string>{"12|0000000000000|MLEKO" + std::string(28, ' ') +
+                                             "|89.9|0000000004711|2"});
+
+  EXPECT_EQ(Run({"import", "missing.txt"}), 1);
+  EXPECT_EQ(Run({"send", "b.txt"}), 2);
+}
+
+}  // namespace

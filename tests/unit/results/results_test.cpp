@@ -1,0 +1,215 @@
+#include <algorithm>
+
+#include "unit/config/BridgeFixture.h"
+
+using namespace bridge_test;
+
+namespace {
+
+struct ResultsTest : BridgeFixture {
+  std::string bon, komanda, greska, arhiva;
+
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    Build();
+    bon = Path("Bon");
+    komanda = Path("UKasu");
+    greska = Path("IzKase");
+    arhiva = Path("Arhiva");
+    for (const auto& d : {bon, komanda, greska, arhiva}) stdfs::create_directory(d);
+    konf().EdtTraceBon.SetText(bon);
+    konf().EdtTraceToCam.SetText(komanda);
+    konf().EdtTraceFromCam.SetText(greska);
+    konf().EdtTraceArh.SetText(arhiva);
+    f().frameSequence = 17;
+  }
+
+  static std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : stdfs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string Day(const std::string& name = "1-1-2025") const { return arhiva + "/" + name; }
+};
+
+TEST_F(ResultsTest, ErrorFilesAreNamedByTheInputFile) {
+  struct Case {
+    std::string name;
+    bool receipt;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"00017.bon", true, {"00017.err", "00017.opis"}},
+      {"PI.sys", false, {"PI.err", "PI.sys.opis"}},
+      {"AIB.sys", false, {"AI.err", "AIB.sys.opis"}},
+      {"7.bon", true, {"7.bon.err", "7.bon.opis"}},  // shorter than five characters: taken whole
+  };
+  for (const Case& c : cases) {
+    stdfs::remove_all(greska);
+    stdfs::create_directory(greska);
+    const std::string from = (c.receipt ? bon : komanda) + "/" + c.name;
+    Write(from, "sadrzaj " + c.name);
+    f().AddError("Greska u liniji 2");
+    f().AddError("Neispravan iznos");
+    f().PrebaciGreska(c.name, c.receipt);
+    EXPECT_EQ(Names(greska), c.files) << c.name;
+    EXPECT_FALSE(Exists(from)) << c.name;
+    EXPECT_EQ(Read(greska + "/" + c.files[0]), "sadrzaj " + c.name);
+    // Two messages: an empty first line, then one message a line.
+    EXPECT_EQ(Read(greska + "/" + c.files[1]), "\r\nGreska u liniji 2\r\nNeispravan iznos\r\n");
+    EXPECT_EQ(f().errorText, "") << c.name;
+  }
+}
+
+TEST_F(ResultsTest, LaterFailureWithTheSameFirstFiveCharactersReplacesTheEarlier) {
+  Write(bon + "/00017.bon", "prvi");
+  f().AddError("prva greska");
+  f().PrebaciGreska("00017.bon", true);
+  Write(bon + "/00017a.bon", "drugi");
+  f().AddError("druga greska");
+  f().PrebaciGreska("00017a.bon", true);
+  EXPECT_EQ(Names(greska), (std::vector<std::string>{"00017.err", "00017.opis"}));
+  EXPECT_EQ(Read(greska + "/00017.err"), "drugi");
+  EXPECT_EQ(Read(greska + "/00017.opis"), "\r\ndruga greska\r\n");
+}
+
+TEST_F(ResultsTest, ArchiveNamesGoIntoTheDayFolder) {
+  struct Case {
+    platform::DateTime today;
+    std::function<void(TForm1&)> move;
+    std::string input, archived;
+  } cases[] = {
+      {{2025, 1, 1, 9, 0, 0, 0},
+       [](TForm1& f) { f.PrebaciTessaro("00017.bon", true, 1234); },
+       "Bon/00017.bon",
+       "1-1-2025/00017.1234.bon"},
+      {{2025, 1, 1, 9, 0, 0, 0},
+       [](TForm1& f) { f.PrebaciTessaro("00017x.bon", true, 0); },
+       "Bon/00017x.bon",
+       "1-1-2025/00017.0.bon"},
+      {{2024, 3, 5, 9, 0, 0, 0},
+       [](TForm1& f) { f.Prebaci("00018.bon", true); },
+       "Bon/00018.bon",
+       "5-3-2024/00018.bon"},
+      {{2025, 12, 31, 23, 59, 0, 0},
+       [](TForm1& f) { f.Prebaci("OF.sys", false); },
+       "UKasu/OF.sys",
+       "31-12-2025/OF.sys"},
+  };
+  for (const Case& c : cases) {
+    clock.Set(c.today);
+    Write(Path(c.input), c.input);
+    c.move(f());
+    EXPECT_FALSE(Exists(Path(c.input))) << c.archived;
+    EXPECT_EQ(Read(arhiva + "/" + c.archived), c.input) << c.archived;
+  }
+  EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(ResultsTest, ArchivingTheSameNameAgainReplacesTheEarlierCopy) {
+  Write(bon + "/00017.bon", "prvi");
+  f().Prebaci("00017.bon", true);
+  Write(bon + "/00017.bon", "drugi");
+  f().Prebaci("00017.bon", true);
+  EXPECT_EQ(Names(Day()), std::vector<std::string>{"00017.bon"});
+  EXPECT_EQ(Read(Day() + "/00017.bon"), "drugi");
+  EXPECT_TRUE(Names(bon).empty());
+}
+
+TEST_F(ResultsTest, MoveWithoutItsSourceLeavesTheArchiveAlone) {
+  Write(bon + "/00017.bon", "arhiviran");
+  f().Prebaci("00017.bon", true);
+  // The same name again, but the file is already gone from the input folder.
+  f().Prebaci("00017.bon", true);
+  f().PrebaciTessaro("00017.bon", true, 5);
+  EXPECT_EQ(Names(Day()), std::vector<std::string>{"00017.bon"});
+  EXPECT_EQ(Read(Day() + "/00017.bon"), "arhiviran");
+}
+
+TEST_F(ResultsTest, DestinationThatCannotBeDeletedGetsTheFrameCounter) {
+  stdfs::create_directories(Day() + "/00017.bon");  // a folder of that name
+  Write(bon + "/00017.bon", "racun");
+  f().Prebaci("00017.bon", true);
+  EXPECT_EQ(Read(Day() + "/00017.bon.17"), "racun");
+  EXPECT_FALSE(Exists(bon + "/00017.bon"));
+}
+
+TEST_F(ResultsTest, FileStaysWhereItIsWhenItCannotBeFiled) {
+  // No archive folder: no day folder, no move, no message.
+  stdfs::remove_all(arhiva);
+  Write(bon + "/00017.bon", "racun");
+  f().Prebaci("00017.bon", true);
+  EXPECT_TRUE(Exists(bon + "/00017.bon"));
+  EXPECT_TRUE(host.shown.empty());
+
+  // No error folder: without its description the file is not given up.
+  stdfs::remove_all(greska);
+  f().AddError("Neispravan iznos");
+  f().PrebaciGreska("00017.bon", true);
+  EXPECT_TRUE(Exists(bon + "/00017.bon"));
+  EXPECT_EQ(MessagesSince(0),
+            std::vector<std::string>{"Greska|Nije moguce upisati opis greske! Proverite direktorijum za greske."});
+  EXPECT_EQ(f().errorText, "");
+}
+
+TEST_F(ResultsTest, MissingInputFoldersAreCreatedAgain) {
+  stdfs::remove_all(bon);
+  stdfs::remove_all(komanda);
+  f().AddError("x");
+  f().PrebaciGreska("OF.sys", false);  // its source is gone as well
+  EXPECT_TRUE(stdfs::is_directory(bon));
+  EXPECT_TRUE(stdfs::is_directory(komanda));
+  EXPECT_TRUE(host.shown.empty());
+
+  // A receipt folder that cannot be created is reported, even though the
+  // command folder after it could be.
+  konf().EdtTraceBon.SetText(Path("nema/Bon"));
+  stdfs::remove_all(komanda);
+  f().Prebaci("OF.sys", false);
+  EXPECT_TRUE(stdfs::is_directory(komanda));
+  EXPECT_EQ(MessagesSince(0), std::vector<std::string>{"Greska|Proverite ulazne direktorijume!"});
+}
+
+TEST_F(ResultsTest, ReceiptFolderModeAtStart) {
+  struct Case {
+    int mode;  // position in the list: 0 "NE", 1 "DA", 2 "DA, SA UPOZORENJEM"
+    bool filesThere, answer, asked, emptied;
+  } cases[] = {
+      {0, true, false, false, false}, {1, true, false, false, true}, {2, false, false, false, false},
+      {2, true, true, true, true},    {2, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    stdfs::remove_all(bon);
+    stdfs::create_directory(bon);
+    if (c.filesThere) {
+      stdfs::create_directory(bon + "/stari");  // a subfolder stays
+      Write(bon + "/00017.bon", "x");
+      Write(bon + "/.skriven", "x");
+    }
+    konf().CBIsprazniBonFolder.SetItemIndex(c.mode);
+    host.confirmAnswer = c.answer;
+    const size_t mark = host.shown.size();
+    f().IsprazniBonFolder();
+    const bool asked = host.shown.size() > mark;
+    EXPECT_EQ(asked, c.asked) << c.mode << c.filesThere;
+    if (asked) {
+      EXPECT_EQ(MessagesSince(mark),
+                std::vector<std::string>{"Potvrda!|U folderu za racune pronadjene su datoteke sa racunima. Da li "
+                                         "zelite da obrisete ove datoteke?"});
+    }
+    std::vector<std::string> left;
+    if (c.filesThere)
+      left = c.emptied ? std::vector<std::string>{"stari"} : std::vector<std::string>{".skriven", "00017.bon", "stari"};
+    EXPECT_EQ(Names(bon), left) << c.mode << c.filesThere;
+  }
+}
+
+TEST_F(ResultsTest, FolderIsEmptyOnlyWithoutAnyEntry) {
+  EXPECT_TRUE(f().IsEmpty(bon));
+  EXPECT_TRUE(f().IsEmpty(Path("nema")));  // cannot be listed
+  stdfs::create_directory(bon + "/sub");
+  EXPECT_FALSE(f().IsEmpty(bon));
+}
+
+}  // namespace

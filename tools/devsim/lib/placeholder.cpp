@@ -1,2 +1,0 @@
-// The simulated devices are built here.
-namespace devsim {}
