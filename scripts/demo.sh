@@ -1,8 +1,128 @@
 #!/usr/bin/env bash
-# The bridge's main job: builds it and starts it.
+# The bridge's main job, end to end: installs and builds, starts a simulated
+# Tessaro cash register on a pseudo-terminal, configures a working directory
+# demo/, starts the bridge against it (with its windows when a display is
+# present, headless otherwise), drops a good receipt, a receipt that is
+# refused and a drawer command, and shows what the device printed, the
+# archive and the error folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+
 scripts/build.sh
-mkdir -p demo
-cd demo
-exec ../build/brelint --headless
+
+demo=$root/demo
+samples=$root/scripts/demo
+rm -rf "$demo"
+mkdir -p "$demo"/{Bon,UKasu,IzKase,Arhiva}
+cd "$demo"
+
+devsim_pid=""
+bridge_pid=""
+# Only the two processes started here are ended, each by its own pid.
+cleanup() {
+  for pid in $bridge_pid $devsim_pid; do
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+}
+trap cleanup EXIT
+
+# Waits up to $2 seconds until the command $1 succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  until eval "$1"; do
+    if ((SECONDS >= deadline)); then return 1; fi
+    sleep 0.2
+  done
+}
+
+echo "== Simulated cash register (Tessaro, model 1)"
+"$root"/build/brelint-devsim --model 1 --pty --factory 123456 --journal "$demo/journal.txt" \
+  --script "$samples/devsim.script" >"$demo/devsim.out" 2>"$demo/devsim.err" &
+devsim_pid=$!
+wait_for 'grep -q "^PTY " "$demo/devsim.out"' 10 || {
+  echo "The simulated device did not start:" >&2
+  cat "$demo/devsim.err" >&2
+  exit 1
+}
+pty=$(sed -n 's/^PTY //p' "$demo/devsim.out" | head -n 1)
+echo "   on $pty"
+
+echo "== Configuration of $demo"
+"$root"/build/brelint config set Model=1 Port=1 IBFM=123456 Duzina=33 IsprazniBonFolder=1 \
+  Bon="$demo/Bon" Komanda="$demo/UKasu" Greska="$demo/IzKase" Arhiva="$demo/Arhiva"
+# The local article table knows the same two articles as the device.
+"$root"/build/brelint articles import "$samples/artikli.txt"
+
+export BRELINT_COM1=$pty
+export BRELINT_SET_CLOCK=0
+windowed=0
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then windowed=1; fi
+if ((windowed)); then
+  echo "== Bridge with its windows"
+  "$root"/build/brelint >"$demo/brelint.out" 2>&1 &
+else
+  echo "== Bridge without windows (no display)"
+  "$root"/build/brelint --headless --choice=1 >"$demo/brelint.out" 2>&1 &
+fi
+bridge_pid=$!
+if ((!windowed)); then
+  wait_for 'grep -q "STATUS started" "$demo/brelint.out"' 15 || {
+    echo "The bridge did not start:" >&2
+    cat "$demo/brelint.out" >&2
+    exit 1
+  }
+else
+  # The windows give no sign on standard output; the port is open once the
+  # main window is up.
+  sleep 3
+fi
+
+# Each file is written under another name and renamed, as a point-of-sale
+# application should, so that the bridge never takes half a file.
+drop() {
+  cp "$samples/$1" "$2/$1.part"
+  mv "$2/$1.part" "$2/$1"
+  echo "   $1 -> ${2#"$demo"/}"
+}
+
+echo "== Files from the point-of-sale application"
+drop 00001.bon "$demo/Bon"
+wait_for '[ -z "$(ls -A "$demo/Bon")" ]' 30 || { echo "The receipt was not handled." >&2; exit 1; }
+drop 00002.bon "$demo/Bon"
+wait_for '[ -z "$(ls -A "$demo/Bon")" ]' 30 || { echo "The second receipt was not handled." >&2; exit 1; }
+drop OF.sys "$demo/UKasu"
+wait_for '[ -z "$(ls -A "$demo/UKasu")" ]' 30 || { echo "The command file was not handled." >&2; exit 1; }
+sleep 0.5
+
+echo
+echo "== What the cash register printed ($demo/journal.txt)"
+sed 's/^/   /' "$demo/journal.txt"
+echo
+echo "== Archive ($demo/Arhiva)"
+(cd "$demo/Arhiva" && find . -type f | sed 's|^\./|   |' | sort)
+echo
+echo "== Error folder ($demo/IzKase)"
+for f in "$demo"/IzKase/*; do
+  [ -e "$f" ] || continue
+  echo "   $(basename "$f")"
+  case "$f" in
+    *.opis) tr -d '\r' <"$f" | sed '/^$/d; s/^/      | /' ;;
+  esac
+done
+if ! ((windowed)); then
+  echo
+  echo "== What the bridge said"
+  sed 's/^/   /' "$demo/brelint.out"
+fi
+
+if ((windowed)); then
+  echo
+  echo "The bridge's window stays open: drop more files into $demo/Bon or $demo/UKasu,"
+  echo "and close the window to end the demo."
+  wait "$bridge_pid" 2>/dev/null || true
+  bridge_pid=""
+fi

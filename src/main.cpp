@@ -116,13 +116,12 @@ class SignalClose {
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// Closes the main window as the operator would. When the window is not up
-// (a signal before it was shown, or a second signal while closing) the
-// program ends all the same.
+// Closes the main window as the operator would. When the window is not up,
+// or a second signal comes while the first close still asks its question,
+// the program ends all the same.
 void CloseProgram(Application& app, platform::Host& host, const std::function<bool()>& quitRequested) {
   if (!quitRequested()) app.Form1.Close();
-  if (!quitRequested()) host.Quit();
-  if (quitRequested()) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  host.Quit();
 }
 
 // The real links, with hex dumps of every byte on standard error when
@@ -160,7 +159,7 @@ class HeadlessQtHost : public platform::HeadlessHost {
   using HeadlessHost::HeadlessHost;
   void Quit() override {
     HeadlessHost::Quit();
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
 };
 

@@ -126,7 +126,8 @@ void TessaroLineRefused(TForm1& f, uint8_t errorKind) {
       const int32_t sequence = f.frameSequence;
       f.Dialog->SetModes(false, true);
       f.Dialog->Prikazi(kChoiceTitle, "Namestite papir i pritisnite OK.");
-      if (f.frameSequence != sequence) return;  // an answer closed the message
+      // An answer closed the message and its handler has gone on.
+      if (f.frameSequence != sequence || f.TimerKasa.Enabled()) return;
       f.ResetRx();
       RepeatLine(f);
     });

@@ -137,8 +137,8 @@ void ReceiptSilence(TForm1& f) {
 void GiveUp(TForm1& f) {
   const bool command = f.commandActive;
   // An article write of a receipt's check: the receipt cannot go on.
-  const bool check = f.modelIndex != 4 && f.receiptContext && !f.receiptInProgress && !command &&
-                     CheckWriteInFlight(f);
+  const bool check = f.modelIndex == 4 ? f.receiptInProgress && f.rewritingOldArticle
+                                       : f.receiptContext && !f.receiptInProgress && !command && CheckWriteInFlight(f);
   f.resendCount = 0;
   f.lastShortCommand.clear();
   f.clearTotalsAfterReport = false;
@@ -150,16 +150,15 @@ void GiveUp(TForm1& f) {
     // Nothing is chosen here, so the message offers only "OK".
     f.Dialog->SetModes(false, true);
     f.Dialog->Prikazi("Greska", kGiveUpText);
-    // A late answer closed the message; its handler goes on.
-    if (f.frameSequence != sequence) return;
+    // A late answer closed the message; its handler goes on. Answers that
+    // leave the sequence as it is still end the wait or send the next frame.
+    if (f.frameSequence != sequence || !f.answerPending || f.TimerKasa.Enabled()) return;
     const bool statusQuery = f.lastFrame[7] == kStatusCommand;
     std::memset(f.lastFrame, 0, sizeof f.lastFrame);
-    if (f.modelIndex == 4) {
+    if (f.modelIndex == 4 && statusQuery) {
       // The printer never answered the status request of Start.
-      if (statusQuery) f.BtnStart1Click();
-      return;
-    }
-    if (command) {
+      f.BtnStart1Click();
+    } else if (command) {
       // The command file is done with: it goes to the error folder, where
       // the point-of-sale application learns why, and the next file is
       // taken instead of this one coming round again.
@@ -169,6 +168,7 @@ void GiveUp(TForm1& f) {
       // The bridge stops with the receipt file left in its folder; the next
       // Start takes it again, as after the other refusals of the check.
       ClearCheckFlags(f);
+      f.receiptInProgress = false;
       f.BtnStart1Click();
     }
   });
@@ -198,9 +198,13 @@ void ServiceSilence(TForm1& f) {
 
 void TForm1::TimerKasaTimer() {
   TimerKasa.SetEnabled(false);
+  // The printer's article write in the middle of a receipt is no receipt
+  // frame: sending the stored receipt frame for it would repeat the last
+  // sale.
+  const bool printerArticleWrite = modelIndex == 4 && receiptInProgress && answerPending && rewritingOldArticle;
   // Model 3's opening ahead of the article check is a receipt frame too:
   // without it the timer would let it go unanswered for ever.
-  if (receiptInProgress || (modelIndex == 3 && checkAfterOpen)) {
+  if ((receiptInProgress && !printerArticleWrite) || (modelIndex == 3 && checkAfterOpen)) {
     ReceiptSilence(*this);
     return;
   }

@@ -155,6 +155,7 @@ void ArticleTableModel::Reload() {
       emit dataChanged(index(row, 0), index(row, kColumns - 1));
     }
   }
+  emit Reloaded();
 }
 
 int ArticleTableModel::CurrentRow() const {
@@ -233,7 +234,8 @@ bool ArticleTableModel::setData(const QModelIndex& index, const QVariant& value,
     stored = true;
   });
   if (stored) {
-    rows_[static_cast<size_t>(index.row())][index.column()] = ToQt(table_.FieldByName(FieldName(index.column())).AsString());
+    const QString stored = ToQt(table_.FieldByName(FieldName(index.column())).AsString());
+    rows_[static_cast<size_t>(index.row())][index.column()] = stored;
     emit dataChanged(index, index);
   }
   return stored;
@@ -268,10 +270,10 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     following_ = false;
     FollowTable();
-    // The selection model is new after a reset of the view's model only
-    // when the model is replaced; it is the same here.
   });
-  connect(model_, &QAbstractItemModel::dataChanged, this, [this] { FollowTable(); });
+  // The grid's current row is the table's current record, wherever the
+  // table's cursor has gone (the navigator, the device loops).
+  connect(model_, &ArticleTableModel::Reloaded, this, [this] { FollowTable(); });
   FollowTable();
 }
 

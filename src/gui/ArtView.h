@@ -57,6 +57,10 @@ class ArticleTableModel : public QAbstractTableModel {
   // being edited posts it, leaving an untouched new one drops it.
   void MoveTo(int row);
 
+ signals:
+  // Every Reload, also when only the table's cursor moved.
+  void Reloaded();
+
  private:
   void ScheduleReload();
   QStringList CurrentValues();

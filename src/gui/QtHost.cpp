@@ -219,7 +219,7 @@ void QtHost::RestoreMainWindow(platform::TForm& form) {
 void QtHost::Quit() {
   quitting_ = true;
   // Queued, so that it also works before the main loop has started.
-  QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 }  // namespace gui

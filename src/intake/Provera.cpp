@@ -147,6 +147,13 @@ void TForm1::Provera(int index) {
     return;
   }
 
+  // Past the last item the receipt is opened. The walk ends here before the
+  // table is looked at, so that the article that has just filled the table
+  // is still sold; the next item or receipt finds the table full.
+  if (line.tag != kTagItem) {
+    Send();
+    return;
+  }
   if (t.IsEmpty()) {
     Refuse(*this, "Lokalna baza nije sinhronizovana sa bazom u kasi.Uradite citanje iz kase.");
     return;
@@ -160,11 +167,6 @@ void TForm1::Provera(int index) {
   int32_t next = NextNumber(t);
   // Position 704 of the Tessaro is not an article position.
   if (modelIndex == 1 && next == 704) next = 705;
-
-  if (line.tag != kTagItem) {
-    Send();
-    return;
-  }
 
   if (modelIndex == 2) {
     // Model 2 sells only what its memory holds as it is: articles are

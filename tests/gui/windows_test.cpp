@@ -200,6 +200,12 @@ TEST_F(WindowsTest, TheArticleGridFillsTheCodeWithZerosWhenTheColumnIsLeft) {
     QTest::keyClick(editor, Qt::Key_Tab);
     Settle();
     EXPECT_EQ(Cell(0, gui::ArticleTableModel::kKsifra), QStringLiteral("0000000004711"));
+
+    // The grid follows the table's cursor.
+    QTest::mouseClick(w.findChild<QWidget*>(QStringLiteral("DBNavigator1"))->findChild<QWidget*>("Last"),
+                      Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Grid().currentIndex().row(), 1);
     Press(w, "OK");
   });
   Click(MainButton("BitBtn1"));

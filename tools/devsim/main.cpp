@@ -55,6 +55,7 @@ bool ParseInt(const char* text, long min, long max, long& out) {
 bool ParseArgs(int argc, char** argv, Args& a) {
   bool haveModel = false;
   bool clockGiven = false;
+  bool factoryGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -82,6 +83,7 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       const char* v = value();
       if (!v) return false;
       a.options.factoryNumber = v;
+      factoryGiven = true;
     } else if (arg == "--no-pace") {
       a.options.paced = false;
     } else if (arg == "--no-ready-notice") {
@@ -100,6 +102,9 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       return false;
     }
   }
+  // Without a factory number of its own the device is whichever one the
+  // bridge is configured for.
+  a.options.anyFactoryNumber = !factoryGiven;
   if (!clockGiven) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -371,6 +371,10 @@ TEST_F(TableFiles, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewRows) {
       if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(ready[0]);
+        // The round may start from a save that held the extra block: every
+        // save of this child then holds the base rows, or the base rows and
+        // one block.
+        for (t.Last(); t.RecordCount() > kBase;) t.Delete();
         for (int i = 1; i < 100000; ++i) {
           for (t.First(); !t.Eof(); t.Next()) {
             t.Edit();

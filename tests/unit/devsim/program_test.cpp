@@ -120,7 +120,7 @@ struct TempDir {
 TEST(Program, ServesAPseudoTerminalAndKeepsTheJournalFile) {
   TempDir dir;
   const fs::path journal = dir.path / "journal.txt";
-  Program p({"--model", "1", "--pty", "--journal", journal.string()});
+  Program p({"--model", "1", "--pty", "--factory", "4711", "--journal", journal.string()});
   const std::string line = p.FirstLine();
   ASSERT_EQ(line.rfind("PTY /dev/pts/", 0), 0u) << line;
 
@@ -130,10 +130,13 @@ TEST(Program, ServesAPseudoTerminalAndKeepsTheJournalFile) {
   ::tcgetattr(fd, &t);
   ::cfmakeraw(&t);
   ::tcsetattr(fd, TCSANOW, &t);
-  const std::string drawer = Request(1, 0x29, "", 9);
+  const std::string another = Request(1, 0x29, "", 7, "4712");
+  ASSERT_EQ(::write(fd, another.data(), another.size()), static_cast<ssize_t>(another.size()));
+  EXPECT_EQ(ReadFor(fd, 14, 300), "") << "a frame for another device";
+  const std::string drawer = Request(1, 0x29, "", 9, "4711");
   ASSERT_EQ(::write(fd, drawer.data(), drawer.size()), static_cast<ssize_t>(drawer.size()));
   const std::string answer = ReadFor(fd, 14);
-  EXPECT_EQ(answer, LongFrame(1, 0x11, FactoryBcd("0"), 9, 0x1F, std::string(2, '\0')));
+  EXPECT_EQ(answer, LongFrame(1, 0x11, FactoryBcd("4711"), 9, 0x1F, std::string(2, '\0')));
   ::close(fd);
   EXPECT_EQ(ReadFile(journal), "DRAWER OPEN\n") << "written as the device prints";
   EXPECT_EQ(p.Stop(), 0);
@@ -161,7 +164,8 @@ TEST(Program, ServesTcpOnLoopbackAndTakesANewConnectionAfterADrop) {
   ASSERT_EQ(line.rfind("TCP 127.0.0.1:", 0), 0u) << line;
   const int port = std::stoi(line.substr(14));
 
-  const std::string status = Request(4, 0x0D, "", 3);
+  // Without --factory the device answers to the number the bridge uses.
+  const std::string status = Request(4, 0x0D, "", 3, "123456");
   int fd = Connect(port);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, status.data(), status.size()), 12);
@@ -171,7 +175,7 @@ TEST(Program, ServesTcpOnLoopbackAndTakesANewConnectionAfterADrop) {
   fd = Connect(port);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, status.data(), status.size()), 12);
-  EXPECT_EQ(ReadFor(fd, 28).size(), 28u);
+  EXPECT_EQ(ReadFor(fd, 28).substr(0, 7), H("AA 04 01 12 34 56 03"));
   const std::string read = H("5F 82 02 01 00 0D");
   ASSERT_EQ(::write(fd, read.data(), read.size()), 6);
   EXPECT_EQ(ReadFor(fd, 53).substr(0, 5), H("5F 84 31 07 00")) << "the scripted article";

@@ -114,7 +114,9 @@ bool Core::StoreAllowed() {
 }
 
 std::string Core::LongAnswer(const Frame& request, uint8_t code, const std::string& payload) const {
-  return LongFrame(request.family(), request.at(2), factory_, request.sequence(), code, payload);
+  Bcd3 factory = factory_;
+  if (opt_.anyFactoryNumber) factory = {request.at(3), request.at(4), request.at(5)};
+  return LongFrame(request.family(), request.at(2), factory, request.sequence(), code, payload);
 }
 
 void Core::Receive(const std::string& bytes, int64_t nowMs) {
@@ -143,8 +145,9 @@ void Core::Handle(const Frame& request, int64_t nowMs) {
       Log("ignored, wrong check bytes: " + Hex(request.bytes));
       return;
     }
-    if (request.range(3, 3) != std::string(factory_.begin(), factory_.end())) {
-      Log("ignored, another factory number: " + Hex(request.bytes));
+    if (!opt_.anyFactoryNumber && request.range(3, 3) != std::string(factory_.begin(), factory_.end())) {
+      Log("ignored, factory number " + Hex(request.range(3, 3)) + " is not this device's " +
+          Hex(std::string(factory_.begin(), factory_.end())) + ": " + Hex(request.bytes));
       return;
     }
   }

@@ -161,7 +161,7 @@ class Lumora : public Core {
     if (opt_.printerReadyNotice) {
       std::string p = Payload(true, kReady, 0, 0x0D);
       PutLe(p, 12, 4, LastReceiptNumber());
-      r.answers.push_back({LongFrame(4, 0x01, factory_, f.sequence(), kStatus, p), true});
+      r.answers.push_back({LongAnswer(f, kStatus, p), true});
     }
     return r;
   }

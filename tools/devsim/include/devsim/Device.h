@@ -254,6 +254,9 @@ struct Options {
   // Frames with wrong check bytes or another device's factory number are
   // ignored, as the devices do; off, they are taken as they come.
   bool checkFrames = true;
+  // Takes frames of any factory number and answers with the number each
+  // frame carries (the program without --factory).
+  bool anyFactoryNumber = false;
   // A partial request older than this is thrown away when new bytes arrive.
   int interByteTimeoutMs = 500;
   // Diagnostics: requests ignored, faults applied.

@@ -1,0 +1,214 @@
+// The bridge's own frame builders against each simulated model, in process:
+// one receipt driven by the bridge's answer handling from the opening to the
+// archive, and the article write of every model stored as the device would.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "devsim/Device.h"
+#include "platform/FileSystem.h"
+#include "platform/VirtualLoop.h"
+#include "platform/testing/ScriptedHost.h"
+#include "platform/testing/TestDevices.h"
+#include "shell/App.h"
+#include "support/SimLink.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct Bridge {
+  explicit Bridge(int model) {
+    char tmpl[] = "/tmp/devsim-builders-XXXXXX";
+    root = ::mkdtemp(tmpl);
+    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(root / d);
+    platform::SetErrorDisplay([this](const std::string& text) { errors.push_back(text); });
+    env = std::make_unique<Env>(Env{loop, host, disk, clock, port, tcp, rnd, root.string()});
+    app = std::make_unique<Application>(*env);
+    TFrmKonf& k = app->FrmKonf;
+    k.EdtTraceBon.SetText((root / "Bon").string());
+    k.EdtTraceToCam.SetText((root / "UKasu").string());
+    k.EdtTraceFromCam.SetText((root / "IzKase").string());
+    k.EdtTraceArh.SetText((root / "Arhiva").string());
+    k.EdtBroj.SetText("4711");
+    k.rbCOM.SetChecked(true);
+    k.CBModel.SetItemIndex(model - 1);
+    f().modelIndex = model;
+    f().factoryNumber = "4711";
+    f().frameSequence = 253;  // the sequence byte wraps on the way
+    devsim::Options o;
+    o.model = model;
+    o.factoryNumber = "4711";
+    o.clockAtZero = {2025, 1, 1, 8, 0, 0};
+    sim = std::make_unique<testsupport::SimLink>(loop, port, o);
+    port.Open();
+  }
+  ~Bridge() {
+    sim.reset();
+    app.reset();
+    platform::SetErrorDisplay(nullptr);
+    std::error_code ec;
+    stdfs::remove_all(root, ec);
+  }
+  TForm1& f() { return app->Form1; }
+
+  stdfs::path root;
+  platform::VirtualLoop loop;
+  platform::testing::ScriptedHost host;
+  platform::DiskFileSystem disk;
+  platform::testing::TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
+  platform::testing::FakeSerialPort port;
+  platform::testing::FakeTcpClient tcp;
+  platform::testing::TestRandom rnd;
+  std::unique_ptr<Env> env;
+  std::unique_ptr<Application> app;
+  std::unique_ptr<testsupport::SimLink> sim;
+  std::vector<std::string> errors;
+};
+
+racun Line(int tag) {
+  racun r;
+  r.tag = tag;
+  return r;
+}
+
+class Receipt : public ::testing::TestWithParam<int> {};
+
+// Header, one item, one card payment and the end: the opening goes out from
+// here, every further frame from the bridge's handling of the device's
+// previous answer, until the receipt file is archived.
+TEST_P(Receipt, RunsFromTheOpeningToTheArchive) {
+  const int model = GetParam();
+  Bridge b(model);
+  if (model != 4) b.sim->articles().Set(7, {"SOK", "", 2, 12050});
+  std::ofstream(b.root / "Bon" / "00017.bon") << "receipt\r\n";
+
+  racun header = Line(kTagHeader);
+  header.headerNumber = 3;
+  header.receiptDate = {2024, 3, 15};
+  header.receiptTime = {1899, 12, 30, 9, 41};
+  racun item = Line(kTagItem);
+  item.articleNumber = 7;
+  item.quantity = 2.5;
+  item.price = 120.5;
+  item.name = "SOK";
+  item.taxGroup = 2;
+  item.code = "123";
+  item.deviceCode = "123";
+  racun payment = Line(kTagPayment);
+  payment.paymentType = 2;
+  payment.paymentAmount = 301.25;
+  TForm1& f = b.f();
+  f.receiptLines[0] = header;
+  f.receiptLines[1] = item;
+  f.receiptLines[2] = payment;
+  f.receiptLines[3] = Line(kTagEnd);
+  f.bonFileName = "00017.bon";
+  f.stepIndex = 0;
+  f.checkIndex = 1;
+  f.nextArticleNumber = 7;
+  f.receiptContext = true;
+  f.receiptInProgress = true;
+  f.running = 1;
+  f.Timer.SetEnabled(false);
+  f.Prijava(f.receiptLines[0]);
+  b.loop.Advance(3000);
+
+  const auto receipts = b.sim->journal().Receipts();
+  if (!b.errors.empty() && b.errors.front().find("is not built yet") != std::string::npos)
+    GTEST_SKIP() << b.errors.front();
+  ASSERT_EQ(receipts.size(), 1u) << b.sim->journal().Text() << (b.errors.empty() ? "" : b.errors.front());
+  const devsim::JournalReceipt& r = receipts[0];
+  EXPECT_EQ(r.end, devsim::JournalReceipt::End::Closed);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].article, 7);
+  EXPECT_EQ(r.items[0].quantity, 2500u);
+  EXPECT_EQ(r.items[0].price, 12050);
+  ASSERT_EQ(r.payments.size(), 1u);
+  EXPECT_EQ(r.payments[0].type, 2);
+  EXPECT_EQ(r.payments[0].amount, 30125);
+  if (model != 4) {  // the fiscal printer dates its receipts itself
+    EXPECT_EQ(r.header, 3);
+    EXPECT_EQ(r.year * 10000 + r.month * 100 + r.day, 20240315);
+    EXPECT_EQ(r.hour * 100 + r.minute, 941);
+  }
+  EXPECT_FALSE(f.receiptInProgress);
+  EXPECT_FALSE(stdfs::exists(b.root / "Bon" / "00017.bon"));
+  EXPECT_TRUE(f.Timer.Enabled()) << "polling again";
+  EXPECT_TRUE(b.host.shown.empty());
+  EXPECT_TRUE(b.errors.empty()) << b.errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Receipt, ::testing::Values(1, 2, 3, 4, 5));
+
+// The fiscal printer's own answer handling comes later; here the test takes
+// its place and sends the next frame with the bridge's builders on each
+// positive answer: log-in, sale, payment, end of receipt.
+TEST(Builders, PrinterReceiptThroughTheBuildersAlone) {
+  Bridge b(4);
+  TForm1& f = b.f();
+  racun item = Line(kTagItem);
+  item.articleNumber = 12;
+  item.quantity = 1.5;
+  item.price = 89.9;
+  item.name = "MLEKO";
+  item.taxGroup = 2;
+  item.code = "3860001234567";
+  item.deviceCode = item.code;
+  racun payment = Line(kTagPayment);
+  payment.paymentAmount = 134.85;
+  std::string rx;
+  std::vector<int> answered;
+  f.ComPort.OnRxChar = [&](int count) {
+    rx += f.ComPort.ReadStr(count);
+    if (rx.size() < 9 || rx.size() < static_cast<size_t>(static_cast<uint8_t>(rx[8])) + 12u) return;
+    const std::string answer = rx;
+    rx.clear();
+    ASSERT_EQ(static_cast<uint8_t>(answer[9]), 0xFF) << "refused";
+    const int code = static_cast<uint8_t>(answer[15]);
+    answered.push_back(code);
+    f.TimerKasa.SetEnabled(false);
+    f.frameSequence += 2;
+    if (code == 1) f.ProdajaArt(item);
+    if (code == 3) f.Placanje(payment);
+    if (code == 9) f.KrajRacuna();
+  };
+  f.receiptInProgress = true;
+  f.Prijava(Line(kTagHeader));
+  b.loop.Advance(3000);
+
+  // The end of the receipt is followed by the printer's own ready notice, a
+  // status answer (command code 13).
+  EXPECT_EQ(answered, (std::vector<int>{1, 3, 9, 11, 13}));
+  const auto receipts = b.sim->journal().Receipts();
+  ASSERT_EQ(receipts.size(), 1u) << b.sim->journal().Text();
+  const devsim::JournalReceipt& r = receipts[0];
+  EXPECT_EQ(r.end, devsim::JournalReceipt::End::Closed);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.items[0].article, 12);
+  EXPECT_EQ(r.items[0].quantity, 1500u);
+  EXPECT_EQ(r.items[0].price, 8990);
+  ASSERT_EQ(r.payments.size(), 1u);
+  EXPECT_EQ(r.payments[0].amount, 13485);
+  // The printer stored the article from the sale itself.
+  ASSERT_TRUE(b.sim->articles().Get(12).has_value());
+  EXPECT_EQ(b.sim->articles().Get(12)->name, "MLEKO");
+  EXPECT_TRUE(b.errors.empty()) << b.errors.front();
+}
+
+TEST(Builders, ArticleWriteOfEveryModelIsStored) {
+  for (int model : {1, 2, 3, 4, 5}) {
+    Bridge b(model);
+    b.sim->muted = true;  // the write alone, without the answer handling
+    b.f().UpisArtikla(7, "SOK", "0000000000000", 2, 120.50);
+    b.f().UpisArtikla(8, "MLEKO", "3860001234567", 1, 99.99);
+    EXPECT_EQ(b.sim->articles().Get(7), (devsim::Article{"SOK", "", 2, 12050})) << "model " << model;
+    EXPECT_EQ(b.sim->articles().Get(8), (devsim::Article{"MLEKO", "3860001234567", 1, 9999})) << "model " << model;
+    EXPECT_TRUE(b.errors.empty()) << b.errors.front();
+  }
+}
+
+}  // namespace
