@@ -10,9 +10,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -199,40 +199,57 @@ int RunHeadless(int argc, char** argv, const Options& o) {
 
 // ---- Windows -----------------------------------------------------------------
 
-// Pictures of every window, for the documentation: each modal window is
-// grabbed once it is up and closed again.
+// Pictures of every window, for the documentation: the window asked for is
+// grabbed once it is up, and every modal window is closed again, also one
+// that a device answer brings up in between.
+void CloseModal(QWidget& window) {
+  if (auto* view = qobject_cast<gui::FormView*>(&window)) {
+    view->Form().Close();
+  } else if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+    dialog->done(QDialog::Rejected);
+  }
+}
+
 void TakeScreenshots(Application& app, gui::QtHost& host, const std::string& folder) {
   QDir().mkpath(QString::fromStdString(folder));
-  std::string name;
-  host.onModalShown = [&](QWidget& window) {
+  auto save = [&](QWidget& window, const std::string& name) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     window.grab().save(QString::fromStdString(folder + "/" + name + ".png"));
-    if (auto* view = qobject_cast<gui::FormView*>(&window)) view->Form().Close();
   };
-  auto shoot = [&](const std::string& file, const std::function<void()>& show) {
+  const platform::TForm* wanted = nullptr;
+  std::string name;
+  host.onModalShown = [&](QWidget& window) {
+    auto* view = qobject_cast<gui::FormView*>(&window);
+    if (view && &view->Form() == wanted) {
+      wanted = nullptr;
+      save(window, name);
+    }
+    CloseModal(window);
+  };
+  auto shoot = [&](const platform::TForm& form, const std::string& file, const std::function<void()>& show) {
+    wanted = &form;
     name = file;
     platform::RunHandler(show);
   };
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  if (QWidget* main = host.ViewOf(app.Form1)) main->grab().save(QString::fromStdString(folder + "/main.png"));
+  if (QWidget* main = host.ViewOf(app.Form1)) save(*main, "main");
 
   TDialog& d = app.Dialog;
-  shoot("dialog-plain", [&] {
+  shoot(d, "dialog-plain", [&] {
     d.SetModes(false, false);
     d.Prikazi("Greska !!!", "Nisu nadjeni svi potrebni direktorijumi!!!");
   });
-  shoot("dialog-choice", [&] {
+  shoot(d, "dialog-choice", [&] {
     d.SetChoiceCaptions("Nastavi", "Zaustavi", "Ponovi");
     d.AskChoice("Greska!", "Greska prilikom prodaje artikla!");
   });
-  shoot("dialog-ok", [&] {
+  shoot(d, "dialog-ok", [&] {
     d.SetModes(false, true);
     d.Prikazi("Poruka", "Zavrsen upis podataka..");
   });
-  shoot("konfiguracija", [&] { app.FrmKonf.ShowModal(); });
-  shoot("artikli", [&] { app.frmArt.ShowModal(); });
-  shoot("izvestaji", [&] { app.frmIzvestaji.ShowModal(); });
-  shoot("uputstvo", [&] { app.Uputstvo.ShowModal(); });
+  shoot(app.FrmKonf, "konfiguracija", [&] { app.FrmKonf.ShowModal(); });
+  shoot(app.frmArt, "artikli", [&] { app.frmArt.ShowModal(); });
+  shoot(app.frmIzvestaji, "izvestaji", [&] { app.frmIzvestaji.ShowModal(); });
+  shoot(app.Uputstvo, "uputstvo", [&] { app.Uputstvo.ShowModal(); });
   host.onModalShown = nullptr;
 }
 
@@ -267,9 +284,7 @@ int RunWindows(int argc, char** argv, const Options& o) {
   if (!o.screenshots.empty()) {
     // The instructions window of a failed link is closed as it comes up.
     const std::string folder = o.screenshots;
-    host.onModalShown = [&](QWidget& window) {
-      if (auto* view = qobject_cast<gui::FormView*>(&window)) view->Form().Close();
-    };
+    host.onModalShown = [](QWidget& window) { CloseModal(window); };
     app.Run();
     TakeScreenshots(app, host, folder);
     return Finish(app);

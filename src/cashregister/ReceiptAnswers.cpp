@@ -120,6 +120,8 @@ void TessaroAcknowledged(TForm1& f, const Answer& a) {
   ++f.stepIndex;
   const bool refused = a[9] == 0xFF;
   if (f.commandActive) {
+    // The drawer command waits under the answer timer; this answer ends it.
+    f.answerPending = false;
     if (refused) {
       TessaroCommandRefused(f);
       return;

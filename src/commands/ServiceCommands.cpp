@@ -124,10 +124,17 @@ void TForm1::OtvoriFioku() {
   switch (modelIndex) {
     case 1:
     case 5: {
-      // The cash register opens the drawer without an answer to wait for.
       Frame f = frames::Long(*this, 1, 0x11, 0x29, 0);
       frames::Seal(*this, f);
-      ComPort.Write(f.bytes, f.length);
+      if (commandActive) {
+        // OF.sys ends only with the device's acknowledgement and the poll
+        // stays stopped until then: under the answer timer a silent cash
+        // register gets its re-sends and then the give-up message, instead
+        // of leaving the bridge waiting for ever.
+        frames::SendServiceFrame(*this, f, frames::Link::Serial);
+      } else {
+        ComPort.Write(f.bytes, f.length);
+      }
       break;
     }
     case 4:

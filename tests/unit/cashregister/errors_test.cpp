@@ -235,3 +235,25 @@ TEST_F(ReceiptFixture, RepeatOfAnotherRefusedCommandGivesItUp) {
 
 }  // namespace
 }  // namespace cashregister_test
+
+namespace cashregister_test {
+namespace {
+
+// A cash register that never acknowledges the drawer command: the command
+// is re-sent three times, then given up with the communication message, so
+// that the bridge takes the next file instead of waiting for ever.
+TEST_F(ReceiptFixture, SilentDrawerCommandIsResentThenGivenUp) {
+  Start(1, kTable);
+  sim->faults().NoAnswer(0x29, 4);
+  Write(komanda + "/OF.sys", "");
+  Run(20000);
+  EXPECT_EQ(Sent(0x29), 4);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"Greska|Doslo je do greske u komunikaciji!"});
+  EXPECT_FALSE(f().commandActive);
+  EXPECT_TRUE(Exists(greska + "/OF.err"));
+  EXPECT_EQ(Read(greska + "/OF.sys.opis"), "\r\nDoslo je do greske u komunikaciji!\r\n");
+  EXPECT_TRUE(f().Timer.Enabled());
+}
+
+}  // namespace
+}  // namespace cashregister_test
