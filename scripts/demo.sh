@@ -52,8 +52,10 @@ pty=$(sed -n 's/^PTY //p' "$demo/devsim.out" | head -n 1)
 echo "   on $pty"
 
 echo "== Configuration of $demo"
+# The folders are named relative to the working directory: a folder field
+# holds at most 50 characters, which a long checkout path would exceed.
 "$root"/build/brelint config set Model=1 Port=1 IBFM=123456 Duzina=33 IsprazniBonFolder=1 \
-  Bon="$demo/Bon" Komanda="$demo/UKasu" Greska="$demo/IzKase" Arhiva="$demo/Arhiva"
+  Bon=Bon Komanda=UKasu Greska=IzKase Arhiva=Arhiva
 # The local article table knows the same two articles as the device.
 "$root"/build/brelint articles import "$samples/artikli.txt"
 

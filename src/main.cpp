@@ -186,7 +186,8 @@ int RunHeadless(int argc, char** argv, const Options& o) {
   platform::ComputerClock clock;
   platform::SystemRandom random;
   Devices devices(o.trace);
-  Env env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, ""};
+  Env env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, "",
+          QCoreApplication::applicationDirPath().toStdString()};
   platform::SetErrorDisplay([&host](const std::string& text) { host.ShowError(text); });
 
   Application app(env);
@@ -275,7 +276,8 @@ int RunWindows(int argc, char** argv, const Options& o) {
   platform::ComputerClock clock;
   platform::SystemRandom random;
   Devices devices(o.trace);
-  Env env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, ""};
+  Env env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, "",
+          QCoreApplication::applicationDirPath().toStdString()};
   platform::SetErrorDisplay([&host](const std::string& text) { host.ShowError(text); });
 
   Application app(env);

@@ -36,6 +36,23 @@ void ReceiptDone(TForm1& f) {
   f.receiptInProgress = false;
 }
 
+// Models 2 and 3: the answer to a receipt line moves the step on; an
+// accepted line sends the next one, or archives the receipt once the end
+// has been answered.
+void LineAnswered(TForm1& f, bool refused, void (*lineRefused)(TForm1&)) {
+  ++f.stepIndex;
+  if (!f.receiptInProgress) return;
+  if (refused) {
+    lineRefused(f);
+    return;
+  }
+  f.ResetRx();
+  if (f.receiptEndSent)
+    ReceiptDone(f);
+  else
+    NextLine(f);
+}
+
 }  // namespace
 
 void ResumePoll(TForm1& f) {
@@ -155,19 +172,7 @@ void TessaroReceiptClosed(TForm1& f, const Answer& a) {
   f.receiptInProgress = false;
 }
 
-void QuadrelAcknowledged(TForm1& f, const Answer& a) {
-  ++f.stepIndex;
-  if (!f.receiptInProgress) return;
-  if (a[9] != 0xFF) {
-    QuadrelLineRefused(f);
-    return;
-  }
-  f.ResetRx();
-  if (f.receiptEndSent)
-    ReceiptDone(f);
-  else
-    NextLine(f);
-}
+void QuadrelAcknowledged(TForm1& f, const Answer& a) { LineAnswered(f, a[9] != 0xFF, QuadrelLineRefused); }
 
 void NoviAcknowledged(TForm1& f, const Answer& a) {
   const bool refused = a[9] == 0x00;
@@ -188,17 +193,7 @@ void NoviAcknowledged(TForm1& f, const Answer& a) {
     }
     return;
   }
-  ++f.stepIndex;
-  if (!f.receiptInProgress) return;
-  if (refused) {
-    NoviLineRefused(f);
-    return;
-  }
-  f.ResetRx();
-  if (f.receiptEndSent)
-    ReceiptDone(f);
-  else
-    NextLine(f);
+  LineAnswered(f, refused, NoviLineRefused);
 }
 
 }  // namespace cashregister

@@ -20,27 +20,16 @@ constexpr uint8_t kStatusCommand = 0x0D;
 bool IsTessaroFamily(int model) { return model == 1 || model == 5; }
 
 // Models 1 and 5 keep no copy of a receipt frame: it is built again from the
-// line at stepIndex, under the current sequence byte, with the builder's
-// pauses. The builder's fresh count is undone, so that the re-sends go on
-// counting. False when the line has nothing to send.
+// line at stepIndex, as the next-line step first sent it (their end marker
+// goes out as a payment), under the current sequence byte, with the
+// builder's pauses. The builder's fresh count is undone, so that the
+// re-sends go on counting. False when the line has nothing to send.
 bool RebuildReceiptFrame(TForm1& f) {
   if (f.stepIndex < 0 || f.stepIndex >= kReceiptLines) return false;
-  racun& line = f.receiptLines[f.stepIndex];
+  const int tag = f.receiptLines[f.stepIndex].tag;
+  if (tag != kTagHeader && tag != kTagItem && tag != kTagPayment && tag != kTagEnd) return false;
   const int32_t count = f.receiptResendCount;
-  switch (line.tag) {
-    case kTagHeader:
-      f.Prijava(line);
-      break;
-    case kTagItem:
-      f.ProdajaArt(line);
-      break;
-    case kTagPayment:
-    case kTagEnd:
-      f.Placanje(line);
-      break;
-    default:
-      return false;
-  }
+  NextLine(f);
   f.receiptResendCount = count;
   return true;
 }

@@ -21,6 +21,9 @@ struct Env {
   // Folder of Konfiguracija.dat and artikli.dat: the working directory
   // when empty.
   std::string workDir;
+  // Folder of the program file, where its help file lies; the working
+  // directory when empty.
+  std::string programDir;
 
   // A file of the working directory.
   std::string WorkFile(const std::string& name) const { return platform::JoinPath(workDir, name); }

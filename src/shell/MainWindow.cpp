@@ -153,7 +153,9 @@ void TForm1::BtnKonfigClick() {
 }
 
 void TForm1::BitBtn2Click() {
-  const std::string help = env.WorkFile("HELPFILE.HLP");
+  // The help file lies next to the program.
+  const std::string help =
+      env.programDir.empty() ? env.WorkFile("HELPFILE.HLP") : platform::JoinPath(env.programDir, "HELPFILE.HLP");
   if (env.fs.FileExists(help)) env.host.OpenDocument(help);
 }
 

@@ -29,26 +29,13 @@
 #include "gui/Text.h"
 #include "gui/Views.h"
 #include "gui/Windows.h"
-#include "platform/FileSystem.h"
-#include "platform/VirtualLoop.h"
-#include "platform/testing/TestDevices.h"
-#include "shell/App.h"
+#include "support/TestBridge.h"
 
 namespace gui_test {
 
 namespace stdfs = std::filesystem;
 
-struct GuiFixture : ::testing::Test {
-  std::string root;
-  platform::VirtualLoop loop;
-  gui::QtHost host;
-  platform::DiskFileSystem disk;
-  platform::testing::TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
-  platform::testing::FakeSerialPort port;
-  platform::testing::FakeTcpClient tcp;
-  platform::testing::TestRandom rnd;
-  std::unique_ptr<Env> env;
-  std::unique_ptr<Application> app;
+struct GuiFixture : ::testing::Test, testsupport::BasicTestBridge<gui::QtHost> {
   std::unique_ptr<gui::Windows> windows;
 
   // "Title|Text" of every modal window in the order shown: the message
@@ -60,11 +47,9 @@ struct GuiFixture : ::testing::Test {
   std::deque<std::function<void(QWidget&)>> answers;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/brelint-gui-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(Path(d));
-    platform::SetErrorDisplay([this](const std::string& text) { host.ShowError(text); });
+    ASSERT_TRUE(MakeRoot("brelint-gui"));
+    MakeFolders();
+    ErrorsToHost();
     host.onModalShown = [this](QWidget& w) { Answer(w); };
   }
 
@@ -72,37 +57,19 @@ struct GuiFixture : ::testing::Test {
     windows.reset();
     app.reset();
     host.onModalShown = nullptr;
-    platform::SetErrorDisplay(nullptr);
-    std::error_code ec;
-    stdfs::remove_all(root, ec);
+    Dismantle();
   }
-
-  std::string Path(const std::string& name) const { return root + "/" + name; }
 
   // The program on a stored record for a model and link (0 serial, 1 TCP);
   // the startup load runs and ends with Start.
   void StartProgram(int model, int link = 0) {
     windows.reset();
-    app.reset();
-    env = std::make_unique<Env>(Env{loop, host, disk, clock, port, tcp, rnd, root});
-    app = std::make_unique<Application>(*env);
-    platform::DataSet& t = app->Form1.SetKonfiguracija;
-    t.First();
-    t.Edit();
-    t.FieldByName("Bon").SetAsString(Path("Bon"));
-    t.FieldByName("Komanda").SetAsString(Path("UKasu"));
-    t.FieldByName("Greska").SetAsString(Path("IzKase"));
-    t.FieldByName("Arhiva").SetAsString(Path("Arhiva"));
-    t.FieldByName("Model").SetAsInteger(model);
-    t.FieldByName("Konekcija").SetAsInteger(link);
-    t.FieldByName("IP").SetAsString("127.0.0.1");
-    t.FieldByName("IsprazniBonFolder").SetAsInteger(1);
-    t.Post();
+    CreateApp();
+    StoreRecord(model, link, 1);
     windows = std::make_unique<gui::Windows>(*app, host);
     app->Run();
   }
 
-  TForm1& f() { return app->Form1; }
 
   template <typename W = QWidget>
   W* Widget(gui::FormView& view, const char* name) {

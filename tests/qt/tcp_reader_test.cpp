@@ -2,50 +2,32 @@
 // at a time and in order, the reader held while the handling waits for the
 // operator, and its end with the connection.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "LoopbackServer.h"
-#include "platform/FileSystem.h"
 #include "platform/TcpClientPosix.h"
-#include "platform/VirtualLoop.h"
-#include "platform/testing/ScriptedHost.h"
-#include "platform/testing/TestDevices.h"
 #include "printer/ClientThread.h"
-#include "shell/App.h"
+#include "support/TestBridge.h"
 
 namespace {
 
 using qt_test::LoopbackServer;
 
-struct ReaderFixture : ::testing::Test {
-  std::string root;
-  platform::VirtualLoop loop;
-  platform::testing::ScriptedHost host;
-  platform::DiskFileSystem disk;
-  platform::testing::TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
-  platform::testing::FakeSerialPort port;
-  platform::PosixTcpClient client;
-  platform::testing::TestRandom rnd;
-  std::unique_ptr<Env> env;
-  std::unique_ptr<Application> app;
+struct ReaderFixture : ::testing::Test,
+                       testsupport::BasicTestBridge<platform::testing::ScriptedHost, platform::PosixTcpClient> {
   std::unique_ptr<LoopbackServer> server;
 
   // What the handling saw at each byte: the buffer as it stood.
   std::vector<std::string> seen;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/brelint-reader-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    platform::SetErrorDisplay([this](const std::string& text) { host.ShowError(text); });
+    ASSERT_TRUE(MakeRoot("brelint-reader"));
+    ErrorsToHost();
     server = std::make_unique<LoopbackServer>();
-    env = std::make_unique<Env>(Env{loop, host, disk, clock, port, client, rnd, root});
-    app = std::make_unique<Application>(*env);
+    CreateApp();
     f().modelIndex = 4;
     f().hostAddress = "127.0.0.1";
     app->FrmKonf.rbIP.SetChecked(true);
@@ -54,18 +36,14 @@ struct ReaderFixture : ::testing::Test {
     // The window goes with a reader still blocked in its read.
     app.reset();
     server.reset();
-    platform::SetErrorDisplay(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    Dismantle();
   }
-
-  TForm1& f() { return app->Form1; }
 
   // A reader on an open connection whose handling records the buffer and,
   // like a handler that sends the next frame, sets answerPending.
   std::shared_ptr<TClientHandleThread> StartReader(std::function<void()> extra = {}) {
-    client.SetHost("127.0.0.1");
-    client.Connect(3000);
+    tcp.SetHost("127.0.0.1");
+    tcp.Connect(3000);
     EXPECT_TRUE(server->Accept());
     auto reader = TClientHandleThread::Create(f(), [this, extra] {
       seen.emplace_back(reinterpret_cast<const char*>(f().rxBuffer), static_cast<size_t>(f().rxLength));
@@ -134,7 +112,7 @@ TEST_F(ReaderFixture, DroppedConnectionEndsTheReaderAndAReconnectStartsAnother) 
   auto first = f().clientThread;
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->Suspended());
-  EXPECT_TRUE(client.Connected());
+  EXPECT_TRUE(tcp.Connected());
 
   server->ClosePeer();
   for (int i = 0; i < 40 && !first->Finished(); ++i) loop.WaitForWork(50);
@@ -149,7 +127,7 @@ TEST_F(ReaderFixture, DroppedConnectionEndsTheReaderAndAReconnectStartsAnother) 
   ASSERT_TRUE(second);
   EXPECT_NE(second, first);
   EXPECT_FALSE(second->Finished());
-  EXPECT_TRUE(client.Connected());
+  EXPECT_TRUE(tcp.Connected());
 }
 
 TEST_F(ReaderFixture, ReconnectEndsTheReaderOfTheOpenConnection) {
@@ -159,7 +137,7 @@ TEST_F(ReaderFixture, ReconnectEndsTheReaderOfTheOpenConnection) {
   f().OtvoriTcp(true);
   EXPECT_TRUE(first->Finished());
   ASSERT_TRUE(server->Accept());
-  EXPECT_TRUE(client.Connected());
+  EXPECT_TRUE(tcp.Connected());
   EXPECT_FALSE(f().clientThread->Finished());
 }
 

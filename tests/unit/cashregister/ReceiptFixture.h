@@ -17,12 +17,8 @@
 #include <vector>
 
 #include "devsim/Device.h"
-#include "platform/FileSystem.h"
-#include "platform/VirtualLoop.h"
-#include "platform/testing/ScriptedHost.h"
-#include "platform/testing/TestDevices.h"
-#include "shell/App.h"
 #include "support/SimLink.h"
+#include "support/TestBridge.h"
 
 namespace cashregister_test {
 
@@ -100,42 +96,21 @@ inline std::vector<int> Sold(const devsim::JournalReceipt& r) {
   return out;
 }
 
-struct ReceiptFixture : ::testing::Test {
-  std::string root, bon, komanda, greska, arhiva;
-  platform::VirtualLoop loop;
-  platform::testing::ScriptedHost host;
-  platform::DiskFileSystem disk;
-  platform::testing::TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
-  platform::testing::FakeSerialPort port;
-  platform::testing::FakeTcpClient tcp;
-  platform::testing::TestRandom rnd;
-  std::unique_ptr<Env> env;
-  std::unique_ptr<Application> app;
+struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
   std::unique_ptr<testsupport::SimLink> sim;
-  std::vector<std::string> errors;  // what the error display showed
 
   void SetUp() override {
-    char tmpl[] = "/tmp/brelint-receipts-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    bon = root + "/Bon";
-    komanda = root + "/UKasu";
-    greska = root + "/IzKase";
-    arhiva = root + "/Arhiva";
-    for (const auto& d : {bon, komanda, greska, arhiva}) stdfs::create_directory(d);
-    platform::SetErrorDisplay([this](const std::string& text) { errors.push_back(text); });
+    ASSERT_TRUE(MakeRoot("brelint-receipts"));
+    MakeFolders();
+    CaptureErrors();
   }
 
   void TearDown() override {
     sim.reset();
-    app.reset();
-    platform::SetErrorDisplay(nullptr);
-    std::error_code ec;
-    stdfs::remove_all(root, ec);
+    Dismantle();
     EXPECT_TRUE(errors.empty()) << errors.front();
   }
 
-  TForm1& f() { return app->Form1; }
   platform::DataSet& table() { return app->frmArt.setArtikli; }
 
   // The bridge configured for the model, the local table and the device's
@@ -145,13 +120,9 @@ struct ReceiptFixture : ::testing::Test {
     app.reset();
     port.Close();
     port.writes.clear();
-    env = std::make_unique<Env>(Env{loop, host, disk, clock, port, tcp, rnd, root});
-    app = std::make_unique<Application>(*env);
+    CreateApp();
+    EnterFolders();
     TFrmKonf& k = app->FrmKonf;
-    k.EdtTraceBon.SetText(bon);
-    k.EdtTraceToCam.SetText(komanda);
-    k.EdtTraceFromCam.SetText(greska);
-    k.EdtTraceArh.SetText(arhiva);
     k.EdtDuzina.SetText("33");
     k.EdtBroj.SetText("000123");
     k.rbCOM.SetChecked(true);
@@ -241,23 +212,7 @@ struct ReceiptFixture : ::testing::Test {
   }
 
   // Titles and texts of everything shown, from a mark on.
-  std::vector<std::string> Shown(size_t from = 0) const {
-    std::vector<std::string> out;
-    for (size_t i = from; i < host.shown.size(); ++i) out.push_back(host.shown[i].title + "|" + host.shown[i].text);
-    return out;
-  }
-
-  static void Write(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static bool Exists(const std::string& path) { return stdfs::exists(path); }
+  std::vector<std::string> Shown(size_t from = 0) const { return MessagesSince(from); }
 };
 
 inline bool operator==(const Row& a, const Row& b) {

@@ -15,18 +15,13 @@ TEST(BCDToBarkod, DecodesPackedDigits) {
       {{0xFF, 0xFF, 0xFF, 0x12, 0x34, 0x56, 0x78}, "12345678"},
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, ""},
   };
-  platform::VirtualLoop loop;
-  platform::testing::ScriptedHost host;
-  platform::DiskFileSystem disk;
-  platform::testing::TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
-  platform::testing::FakeSerialPort port;
-  platform::testing::FakeTcpClient tcp;
-  platform::testing::TestRandom rnd;
-  Application app(Env{loop, host, disk, clock, port, tcp, rnd, "/nonexistent"});
+  testsupport::TestBridge bridge;
+  bridge.root = "/nonexistent";
+  bridge.CreateApp();
   for (const Case& c : cases) {
     uint8_t b[7];
     for (int i = 0; i < 7; ++i) b[i] = static_cast<uint8_t>(c.bytes[i]);
-    EXPECT_EQ(app.Form1.BCDToBarkod(b), c.digits);
+    EXPECT_EQ(bridge.f().BCDToBarkod(b), c.digits);
   }
 }
 

@@ -13,11 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FileSystem.h"
-#include "platform/VirtualLoop.h"
-#include "platform/testing/ScriptedHost.h"
-#include "platform/testing/TestDevices.h"
-#include "shell/App.h"
+#include "support/TestBridge.h"
 
 namespace commands_test {
 
@@ -121,38 +117,17 @@ inline racun EndMarker() {
   return r;
 }
 
-struct CommandsFixture : ::testing::Test {
-  std::string root;
-  platform::VirtualLoop loop;
-  platform::testing::ScriptedHost host;
-  platform::DiskFileSystem disk;
-  platform::testing::TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
-  platform::testing::FakeSerialPort port;
-  platform::testing::FakeTcpClient tcp;
-  platform::testing::TestRandom rnd;
-  std::unique_ptr<Env> env;
-  std::unique_ptr<Application> app;
-
+struct CommandsFixture : ::testing::Test, testsupport::TestBridge {
   void SetUp() override {
-    char tmpl[] = "/tmp/brelint-commands-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    platform::SetErrorDisplay([this](const std::string& text) { host.ShowError(text); });
-    env = std::make_unique<Env>(Env{loop, host, disk, clock, port, tcp, rnd, root});
-    app = std::make_unique<Application>(*env);
+    ASSERT_TRUE(MakeRoot("brelint-commands"));
+    ErrorsToHost();
+    CreateApp();
     f().factoryNumber = "4711";
     f().frameSequence = kSeq;
     UseModel(1);
   }
 
-  void TearDown() override {
-    app.reset();
-    platform::SetErrorDisplay(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
-
-  TForm1& f() { return app->Form1; }
+  void TearDown() override { Dismantle(); }
 
   // The model and the link the configuration window would give it.
   void UseModel(int model, bool tcpLink = false) {

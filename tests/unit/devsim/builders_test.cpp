@@ -2,37 +2,27 @@
 // one receipt driven by the bridge's answer handling from the opening to the
 // archive, and the article write of every model stored as the device would.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "devsim/Device.h"
-#include "platform/FileSystem.h"
-#include "platform/VirtualLoop.h"
-#include "platform/testing/ScriptedHost.h"
-#include "platform/testing/TestDevices.h"
-#include "shell/App.h"
 #include "support/SimLink.h"
+#include "support/TestBridge.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
-struct Bridge {
+struct Bridge : testsupport::TestBridge {
   explicit Bridge(int model) {
-    char tmpl[] = "/tmp/devsim-builders-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(root / d);
-    platform::SetErrorDisplay([this](const std::string& text) { errors.push_back(text); });
-    env = std::make_unique<Env>(Env{loop, host, disk, clock, port, tcp, rnd, root.string()});
-    app = std::make_unique<Application>(*env);
+    MakeRoot("devsim-builders");
+    MakeFolders();
+    CaptureErrors();
+    CreateApp();
+    EnterFolders();
     TFrmKonf& k = app->FrmKonf;
-    k.EdtTraceBon.SetText((root / "Bon").string());
-    k.EdtTraceToCam.SetText((root / "UKasu").string());
-    k.EdtTraceFromCam.SetText((root / "IzKase").string());
-    k.EdtTraceArh.SetText((root / "Arhiva").string());
     k.EdtBroj.SetText("4711");
     k.rbCOM.SetChecked(true);
     k.CBModel.SetItemIndex(model - 1);
@@ -48,25 +38,10 @@ struct Bridge {
   }
   ~Bridge() {
     sim.reset();
-    app.reset();
-    platform::SetErrorDisplay(nullptr);
-    std::error_code ec;
-    stdfs::remove_all(root, ec);
+    Dismantle();
   }
-  TForm1& f() { return app->Form1; }
 
-  stdfs::path root;
-  platform::VirtualLoop loop;
-  platform::testing::ScriptedHost host;
-  platform::DiskFileSystem disk;
-  platform::testing::TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
-  platform::testing::FakeSerialPort port;
-  platform::testing::FakeTcpClient tcp;
-  platform::testing::TestRandom rnd;
-  std::unique_ptr<Env> env;
-  std::unique_ptr<Application> app;
   std::unique_ptr<testsupport::SimLink> sim;
-  std::vector<std::string> errors;
 };
 
 racun Line(int tag) {
@@ -84,7 +59,7 @@ TEST_P(Receipt, RunsFromTheOpeningToTheArchive) {
   const int model = GetParam();
   Bridge b(model);
   if (model != 4) b.sim->articles().Set(7, {"SOK", "", 2, 12050});
-  std::ofstream(b.root / "Bon" / "00017.bon") << "receipt\r\n";
+  std::ofstream(b.bon + "/00017.bon") << "receipt\r\n";
 
   racun header = Line(kTagHeader);
   header.headerNumber = 3;
@@ -136,7 +111,7 @@ TEST_P(Receipt, RunsFromTheOpeningToTheArchive) {
     EXPECT_EQ(r.hour * 100 + r.minute, 941);
   }
   EXPECT_FALSE(f.receiptInProgress);
-  EXPECT_FALSE(stdfs::exists(b.root / "Bon" / "00017.bon"));
+  EXPECT_FALSE(stdfs::exists(b.bon + "/00017.bon"));
   EXPECT_TRUE(f.Timer.Enabled()) << "polling again";
   EXPECT_TRUE(b.host.shown.empty());
   EXPECT_TRUE(b.errors.empty()) << b.errors.front();

@@ -13,11 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileSystem.h"
-#include "platform/VirtualLoop.h"
-#include "platform/testing/ScriptedHost.h"
-#include "platform/testing/TestDevices.h"
-#include "shell/App.h"
+#include "support/TestBridge.h"
 
 namespace intake_test {
 
@@ -50,43 +46,20 @@ inline std::string Crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
-struct IntakeFixture : ::testing::Test {
-  std::string root;
-  platform::VirtualLoop loop;
-  platform::testing::ScriptedHost host;
-  platform::DiskFileSystem disk;
+struct IntakeFixture : ::testing::Test, testsupport::TestBridge {
   platform::FileSystem* fsUsed = &disk;
-  platform::testing::TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
-  platform::testing::FakeSerialPort port;
-  platform::testing::FakeTcpClient tcp;
-  platform::testing::TestRandom rnd;
-  std::unique_ptr<Env> env;
-  std::unique_ptr<Application> app;
-
-  std::string bon, komanda, greska, arhiva;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/brelint-intake-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    bon = root + "/Bon";
-    komanda = root + "/UKasu";
-    greska = root + "/IzKase";
-    arhiva = root + "/Arhiva";
-    for (const auto& d : {bon, komanda, greska, arhiva}) stdfs::create_directory(d);
+    ASSERT_TRUE(MakeRoot("brelint-intake"));
+    MakeFolders();
     Build();
   }
 
   // Builds the bridge on the file system given (the disk by default).
   void Build() {
-    app.reset();
-    env = std::make_unique<Env>(Env{loop, host, *fsUsed, clock, port, tcp, rnd, root});
-    app = std::make_unique<Application>(*env);
+    CreateApp(*fsUsed);
+    EnterFolders();
     TFrmKonf& k = app->FrmKonf;
-    k.EdtTraceBon.SetText(bon);
-    k.EdtTraceToCam.SetText(komanda);
-    k.EdtTraceFromCam.SetText(greska);
-    k.EdtTraceArh.SetText(arhiva);
     k.EdtDuzina.SetText("33");
     k.EdtBroj.SetText("000123");
     k.rbCOM.SetChecked(true);
@@ -97,30 +70,12 @@ struct IntakeFixture : ::testing::Test {
     port.Open();
   }
 
-  void TearDown() override {
-    app.reset();
-    std::error_code ec;
-    stdfs::remove_all(root, ec);
-  }
-
-  TForm1& f() { return app->Form1; }
+  void TearDown() override { Dismantle(); }
 
   void SetModel(int model) {
     f().modelIndex = model;
     app->FrmKonf.CBModel.SetItemIndex(model - 1);
   }
-
-  static void Write(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static bool Exists(const std::string& path) { return stdfs::exists(path); }
 
   // The messages of a description file, after its first (empty) line.
   std::vector<std::string> Opis(const std::string& name) {

@@ -5,7 +5,6 @@
 #include "unit/config/BridgeFixture.h"
 
 using namespace bridge_test;
-using platform::DataSet;
 using ::testing::ElementsAre;
 
 namespace {
@@ -13,26 +12,15 @@ namespace {
 struct MainWindowTest : BridgeFixture {
   void SetUp() override {
     BridgeFixture::SetUp();
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(Path(d));
+    MakeFolders();
   }
 
   // Stores a complete record for a model on a link (0 serial, 1 TCP) and
   // starts the program on it: the startup load ends with Start.
   void StartProgram(int model, int link = 0, int emptying = 1) {
     Build();
-    DataSet& t = f().SetKonfiguracija;
-    t.First();
-    t.Edit();
-    t.FieldByName("Bon").SetAsString(Path("Bon"));
-    t.FieldByName("Komanda").SetAsString(Path("UKasu"));
-    t.FieldByName("Greska").SetAsString(Path("IzKase"));
-    t.FieldByName("Arhiva").SetAsString(Path("Arhiva"));
-    t.FieldByName("Model").SetAsInteger(model);
-    t.FieldByName("Konekcija").SetAsInteger(link);
-    t.FieldByName("IP").SetAsString("127.0.0.1");
-    t.FieldByName("IsprazniBonFolder").SetAsInteger(emptying);
-    t.Post();
-    t.SaveToFile(Path("Konfiguracija.dat"));
+    StoreRecord(model, link, emptying);
+    f().SetKonfiguracija.SaveToFile(Path("Konfiguracija.dat"));
     Build();
     app->Run();
   }
@@ -273,6 +261,13 @@ TEST_F(MainWindowTest, TheHelpButtonOpensTheHelpFileWhenThereIsOne) {
   Write(Path("HELPFILE.HLP"), "help");
   f().BitBtn2Click();
   EXPECT_THAT(host.opened, ElementsAre(Path("HELPFILE.HLP")));
+
+  // The program knows its own folder: the help file next to it is the one.
+  stdfs::create_directory(Path("bin"));
+  Write(Path("bin/HELPFILE.HLP"), "help");
+  app->env.programDir = Path("bin");
+  f().BitBtn2Click();
+  EXPECT_THAT(host.opened, ElementsAre(Path("HELPFILE.HLP"), Path("bin") + "/HELPFILE.HLP"));
 }
 
 }  // namespace

@@ -10,12 +10,11 @@
 // next article command on it, so a ready answer after it would start a
 // second command while the first is in flight. Positions travel high byte
 // first.
-#include "Core.h"
+#include "QuadrelFamily.h"
 
 namespace devsim {
 namespace {
 
-constexpr uint8_t kAck = 0x20;
 constexpr uint8_t kModeRequest = 0x00;
 constexpr uint8_t kRefused = 0xFD;
 constexpr uint8_t kContinue = 0x20;
@@ -23,9 +22,9 @@ constexpr uint8_t kWrite = 0x85;
 constexpr uint8_t kRead = 0x80;
 constexpr uint8_t kClose = 0x10;
 
-class Quadrel : public CashRegister {
+class Quadrel : public QuadrelFamily {
  public:
-  using CashRegister::CashRegister;
+  using QuadrelFamily::QuadrelFamily;
 
  protected:
   bool Accepts(const Frame& f) const override {
@@ -39,37 +38,9 @@ class Quadrel : public CashRegister {
 
  private:
   Result Receipt(const Frame& f, const Fault* refusal) {
-    const uint8_t negative = refusal ? static_cast<uint8_t>(refusal->value) : 0x00;
-    if (refusal) return Ack(f, negative, false);
-    switch (f.command()) {
-      case 0x01: {
-        const int low = f.at(29);
-        // The low byte of the year: 2000 to 2255.
-        OpenReceipt(f.at(9), low >= 0xD0 ? 0x700 + low : 0x800 + low, f.at(30), f.at(31), f.at(32), f.at(33));
-        return Ack(f, 0xFF, true);
-      }
-      case 0x03:
-      case 0x04: {
-        const auto r = Sell(static_cast<int>(GetLe(f.bytes, 9, 2)), GetLe(f.bytes, 18, 4), f.command() == 0x04);
-        return Ack(f, r == Refusal::None ? 0xFF : 0x00, r == Refusal::None);
-      }
-      case 0x09: {
-        const auto r = Pay(f.at(9), Amount(GetLe(f.bytes, 53, 4), f.at(57)));
-        return Ack(f, r == Refusal::None ? 0xFF : 0x00, r == Refusal::None);
-      }
-      case 0x0B: {
-        if (!ReceiptOpen()) return Ack(f, 0x00, false);
-        CloseReceipt();
-        return Ack(f, 0xFF, true);
-      }
-      default: return Ack(f, 0x00, false);
-    }
-  }
-
-  Result Ack(const Frame& f, uint8_t status, bool carriedOut) const {
-    std::string p(2, '\0');
-    p[0] = static_cast<char>(status);
-    return {{{LongAnswer(f, kAck, p)}}, carriedOut};
+    if (refusal) return Ack(f, static_cast<uint8_t>(refusal->value), false);
+    if (auto answer = ReceiptRequest(f)) return *answer;
+    return Ack(f, 0x00, false);
   }
 
   static Result Short(uint8_t code, const std::string& data = {}) { return {{{ShortFrame(code, data)}}, true}; }

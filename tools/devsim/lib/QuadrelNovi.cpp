@@ -4,42 +4,24 @@
 // byte 9: 0xFF carried out, 0x00 refused. An article read (0x14) is answered
 // with 0x16, the record in the layout of the write request (0x15): the name
 // in two lines of 18 bytes, the price as whole units and hundredths.
-#include "Core.h"
+#include "QuadrelFamily.h"
 
 namespace devsim {
 namespace {
 
-constexpr uint8_t kAck = 0x20;
 constexpr uint8_t kReadAnswer = 0x16;
 
-class QuadrelNovi : public CashRegister {
+class QuadrelNovi : public QuadrelFamily {
  public:
-  using CashRegister::CashRegister;
+  using QuadrelFamily::QuadrelFamily;
 
  protected:
   bool Accepts(const Frame& f) const override { return !f.isShort && f.family() == 2 && f.at(2) == 0x11; }
 
   Result Execute(const Frame& f, const Fault* refusal, int64_t) override {
     if (refusal) return Ack(f, static_cast<uint8_t>(refusal->value), false);
+    if (auto answer = ReceiptRequest(f)) return *answer;
     switch (f.command()) {
-      case 0x01: {
-        const int low = f.at(29);
-        OpenReceipt(f.at(9), low >= 0xD0 ? 0x700 + low : 0x800 + low, f.at(30), f.at(31), f.at(32), f.at(33));
-        return Ack(f, 0xFF, true);
-      }
-      case 0x03:
-      case 0x04: {
-        const auto r = Sell(static_cast<int>(GetLe(f.bytes, 9, 2)), GetLe(f.bytes, 18, 4), f.command() == 0x04);
-        return Ack(f, r == Refusal::None ? 0xFF : 0x00, r == Refusal::None);
-      }
-      case 0x09: {
-        const auto r = Pay(f.at(9), Amount(GetLe(f.bytes, 53, 4), f.at(57)));
-        return Ack(f, r == Refusal::None ? 0xFF : 0x00, r == Refusal::None);
-      }
-      case 0x0B:
-        if (!ReceiptOpen()) return Ack(f, 0x00, false);
-        CloseReceipt();
-        return Ack(f, 0xFF, true);
       case 0x15: {
         const int position = static_cast<int>(GetLe(f.bytes, 9, 2));
         Article a;
@@ -57,12 +39,6 @@ class QuadrelNovi : public CashRegister {
   }
 
  private:
-  Result Ack(const Frame& f, uint8_t status, bool carriedOut) const {
-    std::string p(2, '\0');
-    p[0] = static_cast<char>(status);
-    return {{{LongAnswer(f, kAck, p)}}, carriedOut};
-  }
-
   std::string ReadAnswer(const Frame& f) const {
     const int position = static_cast<int>(GetLe(f.bytes, 9, 2));
     std::string p(54, '\0');  // payload: frame offset - 9
