@@ -104,7 +104,12 @@ void TfrmArt::FormActivate() {
   emptyingRunning = false;
   readAllRunning = false;
   emptyCheckPending = false;
-  if (form1_.modelIndex == 4) BtnSync.SetEnabled(true);
+  if (form1_.modelIndex == 4) {
+    BtnSync.SetEnabled(true);
+    // The printer takes article work only from a logged-in operator; its
+    // answer sets operatorLoggedIn.
+    if (!form1_.operatorLoggedIn) form1_.PrijavaOperatera();
+  }
 }
 
 void TfrmArt::BtnPromeniClick() { Close(); }

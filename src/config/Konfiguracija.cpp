@@ -148,7 +148,9 @@ void TFrmKonf::UcitajSlog() {
   form1_.factoryNumber = textOf("IBFM");
   form1_.portNumber = textOf("Port");
   form1_.modelIndex = model;
-  form1_.ComPort.SetPortName("COM" + form1_.portNumber);
+  // Only COM1 to COM8 can be chosen; another stored number opens no device
+  // the operator never picked.
+  if (port >= 1 && port <= 8) form1_.ComPort.SetPortName("COM" + form1_.portNumber);
 }
 
 bool TFrmKonf::Proveri() {

@@ -42,7 +42,7 @@ class TFrmKonf : public platform::TForm {
 
   // The stored record into the fields, and the factory number, port number,
   // model, host address and name length into the session; the serial port
-  // gets its name. Opens nothing. A stored value outside a field's range
+  // gets its name when the stored number is 1 to 8. Opens nothing. A stored value outside a field's range
   // leaves that field as it was.
   void UcitajSlog();
   // The checks of OK, before anything is stored: shows the first refusal in

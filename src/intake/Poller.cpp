@@ -221,6 +221,13 @@ bool TForm1::UzmiBon(const std::string& folder, const std::string& extension, st
 }
 
 void TForm1::TimerTimer() {
+  // Files are taken only while the bridge is started. An answer that ends
+  // its work after Stop (or after "Zaustavi") may start the poll again; the
+  // stopped bridge must not take the next file behind the operator's back.
+  if (running == 0) {
+    Timer.SetEnabled(false);
+    return;
+  }
   std::string name;
   if (UzmiBon(CommandFolder(), "*.*", name)) {
     // A file its writer has not closed yet is left for a later tick; it still

@@ -4,6 +4,7 @@
 // unchanged article is sold under its number, anything else is written to
 // the device first and enters the table on the device's confirmation.
 #include "articles/ArtUnit.h"
+#include "cashregister/Answers.h"
 #include "core/MainForm.h"
 #include "shell/dialogunit.h"
 
@@ -64,8 +65,12 @@ int32_t NextNumber(platform::DataSet& t) {
 
 void Refuse(TForm1& f, const std::string& text) {
   f.BtnStart1Click();
-  f.Dialog->SetModes(false, true);
-  f.Dialog->Prikazi("GRESKA", text);
+  // The check can run from an answer that has just closed a question still
+  // leaving the screen; the refusal waits for it instead of being lost.
+  cashregister::WhenDialogFree(f, [&f, text] {
+    f.Dialog->SetModes(false, true);
+    f.Dialog->Prikazi("GRESKA", text);
+  });
 }
 
 }  // namespace

@@ -105,9 +105,13 @@ void TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
     MoveReplacing(env.fs, from, platform::JoinPath(errors, errName), frameSequence);
   } else if (Dialog) {
     // Without its description the point-of-sale application could not tell
-    // why the file was refused, so the file stays in its input folder.
+    // why the file was refused, so the file stays in its input folder. The
+    // bridge stops: taken again at the next tick, the same file would be
+    // refused again (and a command file sent to the device again) with the
+    // message back every 30 ms. Start refuses to run until the folder is back.
     Dialog->SetModes(false, false);
     Dialog->Prikazi("Greska", "Nije moguce upisati opis greske! Proverite direktorijum za greske.");
+    if (running) BtnStart1Click();
   }
   RepairInputFolders(*this);
 }

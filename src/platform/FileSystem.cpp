@@ -39,13 +39,64 @@ bool DiskFileSystem::FileExists(const std::string& path) {
 
 bool DiskFileSystem::CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
+namespace {
+
+// Moves a file to another file system: a copy that must not replace an
+// existing file, flushed to disk before the source is removed, so that a
+// crash leaves the file in one place or both, never in none.
+bool CopyThenDelete(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (ok && ::fsync(out) != 0) ok = false;
+  if (::close(out) != 0) ok = false;
+  if (!ok) {
+    ::unlink(to.c_str());
+    return false;
+  }
+  return ::unlink(from.c_str()) == 0;
+}
+
+}  // namespace
+
 bool DiskFileSystem::RenameFile(const std::string& from, const std::string& to) {
   // A move never replaces a file silently: the destination must not exist.
   long r = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
   if (r == 0) return true;
+  // The archive or the error folder may lie on another file system (a
+  // network share); a move there is a copy and a delete.
+  if (errno == EXDEV) return CopyThenDelete(from, to);
   if (errno != ENOSYS && errno != EINVAL) return false;
   // File systems without the no-replace rename: link and unlink.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno == EXDEV && CopyThenDelete(from, to);
   return ::unlink(from.c_str()) == 0;
 }
 

@@ -234,6 +234,29 @@ TEST_F(ArticlesTest, ActivationClearsTheLoopsAndEnablesTheButtons) {
     EXPECT_TRUE(b->Enabled()) << b->Name();
 }
 
+TEST_F(ArticlesTest, ActivationOnTheFiscalPrinterLogsTheOperatorInUntilConfirmed) {
+  struct Case {
+    int model;
+    bool loggedIn;
+    bool sent;
+  } cases[] = {{4, false, true}, {4, true, false}, {1, false, false}, {5, false, false}};
+  konf().rbCOM.SetChecked(true);
+  port.Open();
+  for (const Case& c : cases) {
+    f().modelIndex = c.model;
+    f().operatorLoggedIn = c.loggedIn;
+    const size_t writes = port.writes.size();
+    art().FormActivate();
+    ASSERT_EQ(port.writes.size(), writes + (c.sent ? 1 : 0)) << c.model << c.loggedIn;
+    if (!c.sent) continue;
+    const std::string& frame = port.writes.back();
+    ASSERT_EQ(frame.size(), 13u);
+    EXPECT_EQ(static_cast<uint8_t>(frame[7]), 0x01);  // operator 1 in the opening frame
+    EXPECT_EQ(static_cast<uint8_t>(frame[9]), 0x01);
+    EXPECT_TRUE(f().TimerKasa.Enabled());
+  }
+}
+
 // ---- brelint articles export/import -----------------------------------------
 
 struct ArticlesCliTest : ArticlesTest {

@@ -102,6 +102,24 @@ TEST_F(ReceiptFixture, LateAnswerClosesTheQuestion) {
   }
 }
 
+// The late answer to model 3's opening closes the question and starts the
+// check, which finds the local table empty: the bridge stops and the reason
+// is shown once the question has gone, not swallowed by it.
+TEST_F(ReceiptFixture, CheckRefusalAfterALateAnswerIsStillShown) {
+  Start(3, {});
+  sim->faults().NoAnswer(0x01, 3);
+  sim->faults().Late(0x01, 4000).After(3);
+  host.On("Greska!", "prekida", "BtnErrStop", [&](platform::TForm&) { loop.Advance(2000); }, 1);
+  Drop("00017.bon", ReceiptFile({{6000, 1000, "JOGURT", "8600000000048"}}));
+  Run(20000);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         kSilence, "GRESKA|Lokalna baza nije sinhronizovana sa bazom u kasi.Uradite citanje iz kase."}));
+  EXPECT_EQ(host.shown[0].answer, "(closed)");
+  EXPECT_EQ(host.shown[1].answer, "OK");
+  EXPECT_EQ(f().running, 0);
+  EXPECT_TRUE(Exists(bon + "/00017.bon"));
+}
+
 // A late refusal closes the question and asks its own question once the
 // first one has gone.
 TEST_F(ReceiptFixture, LateRefusalAsksItsOwnQuestion) {

@@ -372,9 +372,11 @@ TEST_F(ConfigTest, StoredRoundingWithAnotherModelLoadsCheckedButDisabled) {
   Store([](DataSet& t) {
     t.FieldByName("Model").SetAsInteger(2);
     t.FieldByName("Zaokruzi").SetAsInteger(1);
-    t.FieldByName("Port").SetAsInteger(9);  // outside: the list stays as it was
+    t.FieldByName("Port").SetAsInteger(9);  // outside: the list and the port stay as they were
   });
+  port.SetPortName("COM4");
   konf().UcitajSlog();
+  EXPECT_EQ(port.PortName(), "COM4");
   EXPECT_TRUE(konf().cbZaokruzi.Checked());
   EXPECT_FALSE(konf().cbZaokruzi.Enabled());
   EXPECT_EQ(konf().CBModel.Text(), "Quadrel");

@@ -116,8 +116,9 @@ struct IntakeFixture : ::testing::Test, testsupport::TestBridge {
     }
   }
 
-  // Starts the poll and lets it tick once.
+  // Starts the poll of a started bridge and lets it tick once.
   void Tick() {
+    f().running = 1;
     f().Timer.SetEnabled(true);
     loop.Advance(30);
   }

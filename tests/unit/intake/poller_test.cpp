@@ -244,6 +244,7 @@ TEST_F(PollFixture, AReceiptNamedAsTheLastOneWaitsUntilStop) {
 TEST_F(PollFixture, AHalfWrittenReceiptIsTakenOnlyOnceClosed) {
   const std::string path = bon + "/00020.bon";
   const Msgs lines{Header(), Item(10000, 1000), Item(2500, 2000), Pay(5000, 2), Pay(10000, 0)};
+  f().running = 1;
   f().Timer.SetEnabled(true);
   {
     std::ofstream writer(path, std::ios::binary);
@@ -351,6 +352,32 @@ TEST_F(PollFixture, AFileThatCannotBeOpenedIsTriedOnceMore) {
   }
   EXPECT_TRUE(f().commandActive);
   app.reset();
+}
+
+}  // namespace
+}  // namespace intake_test
+
+namespace intake_test {
+namespace {
+
+// The error folder has gone while the bridge runs: a refused command file
+// cannot be given up with its description, so it stays, the operator is told
+// once and the bridge stops instead of refusing the same file every tick.
+TEST_F(PollFixture, RefusedFileWithoutAnErrorFolderStopsTheBridge) {
+  stdfs::remove_all(greska);
+  Write(komanda + "/README.txt", "");
+  Tick();
+  loop.Advance(3000);
+  EXPECT_TRUE(Exists(komanda + "/README.txt"));
+  EXPECT_EQ(MessagesSince(0),
+            std::vector<std::string>{"Greska|Nije moguce upisati opis greske! Proverite direktorijum za greske."});
+  EXPECT_EQ(f().running, 0);
+  EXPECT_FALSE(f().Timer.Enabled());
+  // An answer that would start the poll again takes nothing while stopped.
+  f().Timer.SetEnabled(true);
+  loop.Advance(300);
+  EXPECT_EQ(MessagesSince(0).size(), 1u);
+  EXPECT_FALSE(f().Timer.Enabled());
 }
 
 }  // namespace

@@ -46,3 +46,33 @@ TEST(Cp1251, RoundTripsCyrillicAndMarksWhatItLacks) {
   EXPECT_EQ(Utf8ToCp1251(utf8), cp);
   EXPECT_EQ(Utf8ToCp1251("\xE2\x82\xAC \xE4\xB8\xAD"), "\x88 ?");  // euro sign, and a letter outside
 }
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/FileSystem.h"
+
+// The archive may lie on another file system than the receipt folder
+// (/dev/shm is one here): the move still happens, and still never replaces
+// a file that is already there.
+TEST(DiskFileSystem, MovesToAnotherFileSystemWithoutReplacing) {
+  namespace stdfs = std::filesystem;
+  if (!stdfs::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system";
+  char a[] = "/tmp/brelint-move-XXXXXX";
+  char b[] = "/dev/shm/brelint-move-XXXXXX";
+  ASSERT_NE(mkdtemp(a), nullptr);
+  ASSERT_NE(mkdtemp(b), nullptr);
+  const std::string from = std::string(a) + "/00017.bon", to = std::string(b) + "/00017.bon";
+  std::ofstream(from, std::ios::binary) << "racun\r\n";
+  DiskFileSystem fs;
+  EXPECT_TRUE(fs.RenameFile(from, to));
+  EXPECT_FALSE(fs.FileExists(from));
+  EXPECT_EQ(fs.ReadFile(to).value_or(""), "racun\r\n");
+
+  std::ofstream(from, std::ios::binary) << "drugi";
+  EXPECT_FALSE(fs.RenameFile(from, to));  // the destination exists
+  EXPECT_EQ(fs.ReadFile(to).value_or(""), "racun\r\n");
+  EXPECT_TRUE(fs.FileExists(from));
+  stdfs::remove_all(a);
+  stdfs::remove_all(b);
+}
