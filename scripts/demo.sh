@@ -83,11 +83,11 @@ else
   sleep 3
 fi
 
-# Each file is written under another name and renamed, as a point-of-sale
-# application should, so that the bridge never takes half a file.
+# Each file is written under a hidden name (the bridge passes over names
+# that begin with a dot) and renamed, as a point-of-sale application should.
 drop() {
-  cp "$samples/$1" "$2/$1.part"
-  mv "$2/$1.part" "$2/$1"
+  cp "$samples/$1" "$2/.$1.part"
+  mv "$2/.$1.part" "$2/$1"
   echo "   $1 -> ${2#"$demo"/}"
 }
 

@@ -98,7 +98,7 @@ TEST_F(HeadlessTest, ARefusedCommandFileGoesToTheErrorFolderWithItsDescription) 
   ASSERT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs)) << bridge->Output();
 
   WriteFile(dir / "UKasu/XX.sys", "1\r\n");
-  ASSERT_TRUE(WaitForFile(dir / "IzKase/XX.sys.opis", kWaitMs)) << bridge->Output();
+  // The description is written whole before the file is moved beside it.
   ASSERT_TRUE(WaitForFile(dir / "IzKase/XX.err", kWaitMs)) << bridge->Output();
   EXPECT_EQ(ReadFile(dir / "IzKase/XX.sys.opis"), "\r\nNepoznata komanda!\r\n");
   EXPECT_EQ(ReadFile(dir / "IzKase/XX.err"), "1\r\n");

@@ -92,6 +92,8 @@ struct ReceiptsTest : ::testing::Test {
   }
 
   // Drops a receipt file and waits for the file the bridge makes of it.
+  // Waits for the result file. For a refusal that is the .err file: the
+  // description beside it has been written whole before the move.
   bool Handle(Child& bridge, const std::string& name, const std::string& content, const std::string& result) {
     WriteFile(dir / ("Bon/" + name), content);
     const bool done = WaitForFile(dir / result, kWaitMs);
@@ -128,12 +130,12 @@ TEST_P(EveryModel, ReceiptsEndInArchiveOrErrorFolderAndTheJournalHoldsTheArchive
   const std::vector<Item> first = model == 2 ? std::vector<Item>{kKnown} : std::vector<Item>{kKnown, kNew};
   ASSERT_TRUE(Handle(*bridge, "00001.bon", Receipt(first), day + (numbered ? "00001.1.bon" : "00001.bon")));
   // A file of a header line alone is refused.
-  ASSERT_TRUE(Handle(*bridge, "00002.bon", "100010120251230000000007\r\n", "IzKase/00002.opis"));
+  ASSERT_TRUE(Handle(*bridge, "00002.bon", "100010120251230000000007\r\n", "IzKase/00002.err"));
   EXPECT_EQ(ReadFile(dir / "IzKase/00002.opis"), "\r\nU bonu ne postoji nijedan red.\r\n");
   EXPECT_TRUE(WaitForFile(dir / "IzKase/00002.err", kWaitMs));
   std::vector<std::string> sold;
   if (model == 2) {
-    ASSERT_TRUE(Handle(*bridge, "00003.bon", Receipt({kNew}), "IzKase/00003.opis"));
+    ASSERT_TRUE(Handle(*bridge, "00003.bon", Receipt({kNew}), "IzKase/00003.err"));
     EXPECT_EQ(ReadFile(dir / "IzKase/00003.opis"), "\r\nPokusana prodaja artikla koji se ne nalazi u bazi kase!\r\n");
     sold = {"HLEB"};
   } else {
@@ -167,7 +169,7 @@ TEST_F(ReceiptsTest, RefusedSaleGoesToTheErrorFolderOnContinue) {
   auto bridge = StartBridge(device->pty, 1);
   ASSERT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs)) << bridge->Output();
 
-  ASSERT_TRUE(Handle(*bridge, "00001.bon", Receipt({kKnown}), "IzKase/00001.opis"));
+  ASSERT_TRUE(Handle(*bridge, "00001.bon", Receipt({kKnown}), "IzKase/00001.err"));
   EXPECT_EQ(ReadFile(dir / "IzKase/00001.opis"), "\r\nGreska prilikom prodaje artikla!\r\n");
   EXPECT_TRUE(bridge->WaitForLine("DIALOG Greska! | Kolicina ili iznos je izvan dozvoljenog opsega.Izaberite neku "
                                   "opciju za nastavak rada. -> Nastavi",

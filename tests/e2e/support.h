@@ -52,9 +52,11 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 inline void WriteFile(const std::string& path, const std::string& content) {
-  // Written under another name and renamed, so that the bridge never sees
-  // half a file.
-  const std::string tmp = path + ".part";
+  // Written under a hidden name and renamed, so that the bridge never sees
+  // half a file: the poll passes over names that begin with a dot (a name
+  // like OF.sys.part would be taken as a command file of its own).
+  const stdfs::path p(path);
+  const std::string tmp = (p.parent_path() / ("." + p.filename().string() + ".part")).string();
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << content;
