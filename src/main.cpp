@@ -142,6 +142,26 @@ struct Devices {
   std::unique_ptr<platform::TracingTcpClient> tracedTcp;
 };
 
+// The real computer under the bridge: Qt's loop, the disk, the clock, the
+// random generator and the device links. Made once the Qt application is.
+struct Computer {
+  explicit Computer(bool trace) : devices(trace) {}
+
+  // The bridge's view of it, with the host that shows its windows; an error
+  // that ends a handler goes to that host's error display.
+  Env EnvFor(platform::Host& host) {
+    platform::SetErrorDisplay([&host](const std::string& text) { host.ShowError(text); });
+    return Env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, "",
+               QCoreApplication::applicationDirPath().toStdString()};
+  }
+
+  platform::QtLoop loop;
+  platform::DiskFileSystem fs;
+  platform::ComputerClock clock;
+  platform::SystemRandom random;
+  Devices devices;
+};
+
 // The end of the program: the tables with unsaved changes are saved and the
 // tray icon goes.
 int Finish(Application& app) {
@@ -180,17 +200,9 @@ void PrintRunningState(TForm1& form) {
 
 int RunHeadless(int argc, char** argv, const Options& o) {
   QCoreApplication qapp(argc, argv);
-  platform::QtLoop loop;
+  Computer computer(o.trace);
   HeadlessQtHost host(o.policy);
-  platform::DiskFileSystem fs;
-  platform::ComputerClock clock;
-  platform::SystemRandom random;
-  Devices devices(o.trace);
-  Env env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, "",
-          QCoreApplication::applicationDirPath().toStdString()};
-  platform::SetErrorDisplay([&host](const std::string& text) { host.ShowError(text); });
-
-  Application app(env);
+  Application app(computer.EnvFor(host));
   PrintRunningState(app.Form1);
   SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
   app.Run();
@@ -270,17 +282,9 @@ int RunWindows(int argc, char** argv, const Options& o) {
   // program.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  platform::QtLoop loop;
+  Computer computer(o.trace);
   gui::QtHost host;
-  platform::DiskFileSystem fs;
-  platform::ComputerClock clock;
-  platform::SystemRandom random;
-  Devices devices(o.trace);
-  Env env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, "",
-          QCoreApplication::applicationDirPath().toStdString()};
-  platform::SetErrorDisplay([&host](const std::string& text) { host.ShowError(text); });
-
-  Application app(env);
+  Application app(computer.EnvFor(host));
   gui::Windows windows(app, host);
   SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
   if (!o.screenshots.empty()) {
