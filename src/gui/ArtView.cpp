@@ -24,15 +24,17 @@ const char* const kFields[] = {"KSIFRA", "SIFRA", "BARKOD", "NAZIV", "CENA", "PO
 const char* const kTitles[] = {"KSIFRA", "SIFRA", "BARKOD", "NAZIV", "CENA", "POREZ"};
 const int kWidths[] = {88, 64, 89, 242, 64, 47};
 
-// The article code is typed into thirteen digit places; "_" shows a place
-// still empty. What was typed is taken as it stands: leaving the column
-// fills the code up with leading zeros.
+// The article code is typed into thirteen digit places, every one of them
+// required; "_" shows a place still empty. A code with empty places is not
+// taken (the cell keeps what it held); an editor emptied altogether clears
+// the code. Shorter codes come only from the device or a text file, and
+// leaving the column fills those up with leading zeros.
 class CodeDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
     auto* edit = new QLineEdit(parent);
-    edit->setInputMask(QStringLiteral("0000000000000;_"));
+    edit->setInputMask(QStringLiteral("9999999999999;_"));
     return edit;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -41,7 +43,13 @@ class CodeDelegate : public QStyledItemDelegate {
     edit->setCursorPosition(0);
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    model->setData(index, static_cast<QLineEdit*>(editor)->text().trimmed(), Qt::EditRole);
+    auto* edit = static_cast<QLineEdit*>(editor);
+    const QString code = edit->text().trimmed();
+    if (!code.isEmpty() && !edit->hasAcceptableInput()) {
+      QApplication::beep();
+      return;
+    }
+    model->setData(index, code, Qt::EditRole);
   }
 };
 

@@ -52,7 +52,7 @@ QString QtFilter(const std::string& filter) {
 
 }  // namespace
 
-QtHost::QtHost() = default;
+QtHost::QtHost() : trayAvailable(QSystemTrayIcon::isSystemTrayAvailable()) {}
 
 QtHost::~QtHost() {
   if (busy_) QApplication::restoreOverrideCursor();
@@ -176,6 +176,7 @@ void QtHost::OpenDocument(const std::string& path) {
 }
 
 void QtHost::ShowTrayIcon(platform::TForm& mainForm, const std::string& tip) {
+  if (!trayAvailable) return;  // the window stays minimised as usual
   if (!tray_) {
     tray_ = std::make_unique<QSystemTrayIcon>();
     trayMenu_ = std::make_unique<QMenu>();
@@ -205,6 +206,7 @@ void QtHost::HideTrayIcon() {
 }
 
 void QtHost::HideMainWindow(platform::TForm& form) {
+  if (!trayAvailable) return;
   if (FormView* view = ViewOf(form)) view->hide();
 }
 

@@ -48,6 +48,10 @@ class QtHost : public QObject, public platform::Host {
   void Quit() override;
   bool QuitRequested() const { return quitting_; }
 
+  // Whether the desktop has a notification area. Without one the main window
+  // is never hidden behind an icon: it could not be brought back.
+  bool trayAvailable;
+
   // The tray icon's mouse messages for the main window: 515 for a double
   // click, 517 for the right button.
   std::function<void(int message)> onTrayMessage;

@@ -189,16 +189,25 @@ TEST_F(WindowsTest, TheArticleGridFillsTheCodeWithZerosWhenTheColumnIsLeft) {
     Settle();
     EXPECT_EQ(Cell(1, gui::ArticleTableModel::kKsifra), QStringLiteral("0000000000815"));
 
-    // Typing a code into the thirteen places.
-    ClickCell(0, gui::ArticleTableModel::kKsifra);
-    QTest::keyClick(&Grid(), Qt::Key_F2);
-    auto* editor = Grid().findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->inputMask(), QStringLiteral("0000000000000;_"));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, "4711x");  // the mask takes digits only
-    QTest::keyClick(editor, Qt::Key_Tab);
-    Settle();
+    // Typing a code: all thirteen places must be filled, also when the
+    // column is not left.
+    auto typeCode = [&](const char* keys, Qt::Key end) {
+      ClickCell(0, gui::ArticleTableModel::kKsifra);
+      QTest::keyClick(&Grid(), Qt::Key_F2);
+      // A closed editor lingers until it is deleted: the open one is shown.
+      QLineEdit* editor = nullptr;
+      for (QLineEdit* e : Grid().findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(editor->inputMask(), QStringLiteral("9999999999999;_"));
+      QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(editor, keys);
+      QTest::keyClick(editor, end);
+      Settle();
+    };
+    typeCode("4711", Qt::Key_Return);
+    EXPECT_EQ(Cell(0, gui::ArticleTableModel::kKsifra), QStringLiteral("0000000000000")) << "places left empty";
+    typeCode("0000000004711x", Qt::Key_Tab);  // the mask takes digits only
     EXPECT_EQ(Cell(0, gui::ArticleTableModel::kKsifra), QStringLiteral("0000000004711"));
 
     // The grid follows the table's cursor.
@@ -313,6 +322,18 @@ TEST_F(WindowsTest, TheTrayMenuRestoresAndCloses) {
   app->FrmKonf.cbTray.SetChecked(true);
   f().Podesi();
   gui::FormView& main = windows->Main();
+
+  // A desktop without a notification area: the window is minimised as
+  // usual, never hidden where nothing could bring it back.
+  host.trayAvailable = false;
+  main.setWindowState(Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(host.TrayIcon() == nullptr || !host.TrayIcon()->isVisible());
+  main.setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+
+  host.trayAvailable = true;
   auto minimise = [&] {
     main.setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
