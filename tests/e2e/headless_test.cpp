@@ -135,3 +135,42 @@ TEST_F(HeadlessTest, SignalsCloseAsTheMainWindowDoesAndExitCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fiscal printer over loopback TCP: Start connects, asks for the status
+// and the printer's answer comes back through the reader, byte by byte; a
+// printer that cannot be reached shows the instructions window instead.
+TEST_F(HeadlessTest, ThePrinterIsReachedOverTcp) {
+  Configure(4, {"Konekcija=1", "IP=127.0.0.1"});
+  Child printer(DEVSIM_BIN, {"--model", "4", "--tcp", "0", "--factory", "123456"}, dir.path);
+  auto line = printer.WaitForLine("TCP 127.0.0.1:", kWaitMs);
+  ASSERT_TRUE(line) << printer.Output();
+  const std::string port = printer.Lines()[*line].substr(std::string("TCP 127.0.0.1:").size());
+
+  Child bridge(BRELINT_BIN, {"--headless", "--trace"}, dir.path,
+               {"BRELINT_TCP_PORT=" + port, "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
+  ASSERT_TRUE(bridge.WaitForLine("STATUS started", kWaitMs)) << bridge.Output();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  auto traced = [&](const std::string& start) {
+    const std::vector<std::string> lines = bridge.ErrorLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  // The status request: long frame of the printer family, command 0x0D.
+  while (!(traced("TX TCP aa 04 01 12 34 56") && traced("RX TCP aa")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(traced("TX TCP aa 04 01 12 34 56")) << bridge.Output();
+  EXPECT_TRUE(traced("RX TCP aa")) << bridge.Output();
+  bridge.Signal(SIGTERM);
+  EXPECT_EQ(bridge.WaitExit(kWaitMs), 0) << bridge.Output();
+  EXPECT_EQ(printer.Stop(), 0) << printer.Output();
+
+  // No printer on that port any more.
+  Child alone(BRELINT_BIN, {"--headless"}, dir.path,
+              {"BRELINT_TCP_PORT=" + port, "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
+  EXPECT_TRUE(alone.WaitForLine(kInstructions, kWaitMs)) << alone.Output();
+  alone.Signal(SIGTERM);
+  EXPECT_EQ(alone.WaitExit(kWaitMs), 0) << alone.Output();
+}
+
+}  // namespace
