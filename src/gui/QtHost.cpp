@@ -136,9 +136,7 @@ void QtHost::ShowError(const std::string& text) {
   RunBox(box);
 }
 
-std::optional<std::string> QtHost::SaveFileName(const std::string& suggested) {
-  QFileDialog dialog(MainWidget());
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
+std::optional<std::string> QtHost::RunFileDialog(QFileDialog& dialog, const std::string& suggested) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.selectFile(QFile::decodeName(suggested.c_str()));
   bool finished = false;
@@ -148,18 +146,18 @@ std::optional<std::string> QtHost::SaveFileName(const std::string& suggested) {
   return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
 }
 
+std::optional<std::string> QtHost::SaveFileName(const std::string& suggested) {
+  QFileDialog dialog(MainWidget());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  return RunFileDialog(dialog, suggested);
+}
+
 std::optional<std::string> QtHost::OpenFileName(const std::string& suggested, const std::string& filter) {
   QFileDialog dialog(MainWidget());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (!filter.empty()) dialog.setNameFilter(QtFilter(filter));
-  dialog.selectFile(QFile::decodeName(suggested.c_str()));
-  bool finished = false;
-  connect(&dialog, &QFileDialog::finished, &dialog, [&finished] { finished = true; });
-  RunWindow(dialog, [&finished] { return finished; });
-  if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  return RunFileDialog(dialog, suggested);
 }
 
 void QtHost::SetBusyCursor(bool busy) {

@@ -15,6 +15,8 @@ class QMessageBox;
 class QSystemTrayIcon;
 class QWidget;
 
+class QFileDialog;
+
 namespace gui {
 
 class FormView;
@@ -68,6 +70,8 @@ class QtHost : public QObject, public platform::Host {
  private:
   // Shows a window modally and runs the loop until done() is true.
   void RunWindow(QWidget& window, const std::function<bool()>& done);
+  // Shows a prepared file dialog modally: the chosen path, or nothing.
+  std::optional<std::string> RunFileDialog(QFileDialog& dialog, const std::string& suggested);
   // Runs a message box and returns the button pressed (null when it was
   // closed without one).
   int RunBox(QMessageBox& box);

@@ -12,9 +12,13 @@ using namespace platform::testing;
 
 namespace {
 
-struct DialogFixture : ::testing::Test {
+// The message dialog alone, on the host given.
+template <class HostT>
+struct DialogBench {
+  template <class... HostArgs>
+  explicit DialogBench(HostArgs&&... args) : host(std::forward<HostArgs>(args)...) {}
   VirtualLoop loop;
-  ScriptedHost host;
+  HostT host;
   DiskFileSystem fs;
   TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
   FakeSerialPort port;
@@ -22,6 +26,9 @@ struct DialogFixture : ::testing::Test {
   TestRandom rnd;
   Env env{loop, host, fs, clock, port, tcp, rnd, ""};
   TDialog dialog{env};
+};
+
+struct DialogFixture : ::testing::Test, DialogBench<ScriptedHost> {
 
   std::vector<std::string> VisibleButtons() {
     std::vector<std::string> out;
@@ -80,18 +87,12 @@ TEST_F(DialogFixture, ChoiceCaptionsStayUntilSetAgain) {
 }
 
 TEST(HeadlessHost, PrintsOneUtf8LinePerDialogAndAnswersByPolicy) {
-  VirtualLoop loop;
   char* buf = nullptr;
   size_t len = 0;
   FILE* out = open_memstream(&buf, &len);
-  HeadlessHost host(AnswerPolicy{2, false}, out);
-  DiskFileSystem fs;
-  TestClock clock{loop, {2025, 1, 1, 8, 0, 0, 0}};
-  FakeSerialPort port;
-  FakeTcpClient tcp;
-  TestRandom rnd;
-  Env env{loop, host, fs, clock, port, tcp, rnd, ""};
-  TDialog dialog(env);
+  DialogBench<HeadlessHost> bench(AnswerPolicy{2, false}, out);
+  HeadlessHost& host = bench.host;
+  TDialog& dialog = bench.dialog;
 
   EXPECT_EQ(dialog.AskChoice("Greska!", "Doslo je do greske\r\n\xD0\xE0\xF7\xF3\xED"), 2);
   dialog.SetModes(false, false);
