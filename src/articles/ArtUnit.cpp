@@ -97,13 +97,13 @@ TfrmArt::TfrmArt(Env& env, TForm1& form1)
 }
 
 void TfrmArt::FormActivate() {
-  form1_.articleWindowClosed = false;
+  form1_.articleLoop.articleWindowClosed = false;
   EnableArticleButtons();
-  writeTableRunning = false;
-  writeAllRunning = false;
-  emptyingRunning = false;
-  readAllRunning = false;
-  emptyCheckPending = false;
+  form1_.articleLoop.writeTableRunning = false;
+  form1_.articleLoop.writeAllRunning = false;
+  form1_.articleLoop.emptyingRunning = false;
+  form1_.articleLoop.readAllRunning = false;
+  form1_.articleLoop.emptyCheckPending = false;
   if (form1_.modelIndex == 4) {
     BtnSync.SetEnabled(true);
     // The printer takes article work only from a logged-in operator; its
@@ -131,7 +131,7 @@ void TfrmArt::BtnWriteClick() {
 }
 
 void TfrmArt::FormClose() {
-  form1_.articleWindowClosed = true;
+  form1_.articleLoop.articleWindowClosed = true;
   setArtikli.SaveToFile(ArticleFile(env_));
 }
 

@@ -29,14 +29,6 @@ class TfrmArt : public platform::TForm {
   platform::TControl BtnFileRead;
   platform::TControl LblCount;
 
-  // Device loops of the window.
-  bool readAllRunning = false;
-  bool writeTableRunning = false;
-  bool writeAllRunning = false;
-  bool emptyingRunning = false;
-  bool emptyCheckPending = false;
-  bool articleModeOpen = false;
-
   void FormActivate();
   void BtnPromeniClick();
   void BtnPonistiClick();

@@ -5,7 +5,6 @@
 // fills in these functions. Until then they take the answer after its first
 // steps and do nothing more; the one thing a receipt needs from them is
 // that a 0x74 with no write loop running is left to the article check.
-#include "articles/ArtUnit.h"
 #include "cashregister/Answers.h"
 
 namespace cashregister {
@@ -17,8 +16,7 @@ void TessaroArticleRead(TForm1& f, const Answer& a) {
 
 bool TessaroArticleLoopWritten(TForm1& f, const Answer& a) {
   (void)a;
-  const TfrmArt& art = *f.frmArt;
-  return art.emptyingRunning || art.writeAllRunning || art.writeTableRunning;
+  return f.articleLoop.WriteLoopRunning();
 }
 
 void QuadrelArticleModeAnswer(TForm1& f, uint8_t code, const Answer& a) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Env.h"
+#include "core/Session.h"
 #include "platform/Controls.h"
 #include "platform/DataSet.h"
 #include "platform/Loop.h"
@@ -19,44 +20,6 @@ class TFrmKonf;
 class TfrmIzvestaji;
 class TUputstvo;
 class TClientHandleThread;
-
-// Line tags of a receipt.
-constexpr int kTagHeader = 100;
-constexpr int kTagItem = 200;
-constexpr int kTagPayment = 300;
-constexpr int kTagEnd = -1;
-
-// One line of a receipt.
-struct racun {
-  int32_t tag = 0;
-  uint8_t headerNumber = 0;
-  uint8_t voided = 0;
-  int32_t articleNumber = 0;
-  std::string code;
-  std::string deviceCode;
-  double quantity = 0;
-  double price = 0;
-  int32_t paymentType = 0;
-  double paymentAmount = 0;
-  platform::DateTime receiptDate;
-  platform::DateTime receiptTime;
-  std::string name;
-  int32_t taxGroup = 0;
-  int32_t lineHundredths = 0;
-  int32_t paymentHundredths = 0;
-};
-
-// One line of a free-text print job.
-struct freetext {
-  int32_t lineNumber = 0;
-  std::string text;
-  bool printed = false;
-};
-
-constexpr int kReceiptLines = 256;
-constexpr int kFreeTextLines = 256;
-constexpr int kRxBufferSize = 260;
-constexpr int kStoredFrameSize = 251;
 
 // Notification-area icon data.
 struct TrayIconData {
@@ -100,48 +63,21 @@ class TForm1 : public platform::TForm {
   // ---- Session state -------------------------------------------------
   TrayIconData trayIcon;
   std::shared_ptr<TClientHandleThread> clientThread;
-  std::string bonFileName;
   std::string factoryNumber;
   std::string portNumber;
   int32_t modelIndex = 0;
   std::string hostAddress;
   int32_t running = 0;
-  bool articleWindowClosed = false;
   int32_t nameLength = 33;
-  int32_t stepIndex = 0;
-  bool fillingEmpty = false;
-  bool commandActive = false;
-  std::string commandFileName;
-  std::string testArticleName;
-  bool answerPending = false;
-  int32_t resendCount = 0;
-  std::string lastShortCommand;
-  uint8_t lastFrame[kStoredFrameSize] = {};
-  uint8_t lastReceiptFrame[kStoredFrameSize] = {};
-  bool checkAfterOpen = false;
-  bool reportActive = false;
   bool operatorLoggedIn = false;
-  int32_t nextArticleNumber = 0;
-  bool clearTotalsAfterReport = false;
-
-  racun receiptLines[kReceiptLines];
-  int32_t frameSequence = 0;
-  bool receiptEndSent = false;
-  bool receiptContext = false;
-  bool articleNew = false;
-  bool articleReplaced = false;
-  bool articlePriceChanged = false;
-  uint8_t rxBuffer[kRxBufferSize] = {};
-  int32_t rxLength = 0;
-  uint8_t packedBarcode[7] = {};
-  int32_t checkIndex = 0;
-  std::string movedArticleCode;
-  std::string movedArticleBarcode;
-  bool receiptInProgress = false;
-  int32_t receiptResendCount = 0;
-  bool rewritingOldArticle = false;
+  // The messages of the file in hand for the point-of-sale application.
   std::string errorText;
-  freetext freeTextLines[kFreeTextLines];
+
+  // What is in flight, by concern.
+  LinkState link;
+  ReceiptState receipt;
+  CommandState command;
+  ArticleLoopState articleLoop;
 
   // The startup load has run (it runs on the first activation only).
   bool started = false;

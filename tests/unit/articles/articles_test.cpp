@@ -180,7 +180,7 @@ TEST_F(ArticlesTest, OkAndCloseSaveOtkazReloads) {
   rename("PRVO");
   EXPECT_FALSE(WhileShown(art(), "BtnPromeni", [&] { art().BtnPonisti.Click(); }));
   ASSERT_TRUE(Exists(Path("artikli.dat")));  // saved by closing with "OK"
-  EXPECT_TRUE(f().articleWindowClosed);
+  EXPECT_TRUE(f().articleLoop.articleWindowClosed);
 
   rename("DRUGO");
   EXPECT_TRUE(WhileShown(art(), "BtnPromeni", [&] { art().BtnPonisti.Click(); }));
@@ -223,13 +223,13 @@ TEST_F(ArticlesTest, ActivationClearsTheLoopsAndEnablesTheButtons) {
   f().modelIndex = 4;
   f().operatorLoggedIn = true;
   art().DisableAllArticleButtons();
-  art().writeAllRunning = art().emptyCheckPending = art().articleModeOpen = true;
-  f().articleWindowClosed = true;
+  f().articleLoop.writeAllRunning = f().articleLoop.emptyCheckPending = f().articleLoop.articleModeOpen = true;
+  f().articleLoop.articleWindowClosed = true;
   art().FormActivate();
-  EXPECT_FALSE(f().articleWindowClosed);
-  EXPECT_FALSE(art().writeAllRunning);
-  EXPECT_FALSE(art().emptyCheckPending);
-  EXPECT_TRUE(art().articleModeOpen);  // the device's mode outlives the window
+  EXPECT_FALSE(f().articleLoop.articleWindowClosed);
+  EXPECT_FALSE(f().articleLoop.writeAllRunning);
+  EXPECT_FALSE(f().articleLoop.emptyCheckPending);
+  EXPECT_TRUE(f().articleLoop.articleModeOpen);  // the device's mode outlives the window
   for (platform::TControl* b : {&art().BtnPromeni, &art().BtnFileRead, &art().BtnKEmpty, &art().BtnSync})
     EXPECT_TRUE(b->Enabled()) << b->Name();
 }
