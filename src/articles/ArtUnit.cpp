@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/ArticleTable.h"
 #include "core/MainForm.h"
 
 using platform::ControlKind;
@@ -10,32 +11,13 @@ namespace {
 
 constexpr std::size_t kCodeWidth = 13;
 
-std::string ArticleFile(const Env& env) { return env.WorkFile("artikli.dat"); }
-
-void AppendInitialRow(platform::DataSet& t) {
-  t.Append();
-  t.FieldByName("KSIFRA").SetAsString("0000000000000");
-  t.FieldByName("SIFRA").SetAsInteger(1);
-  t.FieldByName("BARKOD").SetAsString("");
-  t.FieldByName("NAZIV").SetAsString("TEST ARTIKAL");
-  t.FieldByName("CENA").SetAsFloat(1);
-  t.FieldByName("PORESKA_GRUPA").SetAsInteger(0);
-  t.Post();
-}
+std::string ArticleFile(const Env& env) { return env.WorkFile(kArticleFile); }
 
 }  // namespace
 
 TfrmArt::TfrmArt(Env& env, TForm1& form1)
     : TForm(env.host, "frmArt"),
-      setArtikli("setArtikli",
-                 {
-                     {"KSIFRA", platform::FieldType::String, 20},
-                     {"SIFRA", platform::FieldType::Int16},
-                     {"BARKOD", platform::FieldType::String, 13},
-                     {"NAZIV", platform::FieldType::String, 36},
-                     {"CENA", platform::FieldType::Float},
-                     {"PORESKA_GRUPA", platform::FieldType::Int16, 0, false, 0.0, 8.0},
-                 }),
+      setArtikli(form1.setArtikli),
       DBGrid1(this, ControlKind::Grid, "DBGrid1"),
       DBNavigator1(this, ControlKind::Navigator, "DBNavigator1"),
       BtnPromeni(this, ControlKind::Button, "BtnPromeni", "OK"),
@@ -66,21 +48,6 @@ TfrmArt::TfrmArt(Env& env, TForm1& form1)
   BtnKEmpty.SetBounds(322, 420, 100, 25);
   BtnSync.SetBounds(428, 420, 100, 25);
   LblCount.SetBounds(540, 424, 94, 16);
-
-  setArtikli.SetIndexFieldName("SIFRA");
-  const std::string file = ArticleFile(env_);
-  bool loaded = false;
-  if (env_.fs.FileExists(file)) {
-    try {
-      setArtikli.LoadFromFile(file);
-      loaded = true;
-    } catch (const platform::EDataSetFileError& e) {
-      // The window still opens; the table never overwrites a file it could
-      // not read, so the stored articles are not lost.
-      env_.host.ShowError(e.what());
-    }
-  }
-  if (!loaded) AppendInitialRow(setArtikli);
 
   OnActivate = [this] { FormActivate(); };
   OnClose = [this] { FormClose(); };

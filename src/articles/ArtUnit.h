@@ -14,7 +14,8 @@ class TfrmArt : public platform::TForm {
  public:
   TfrmArt(Env& env, TForm1& form1);
 
-  platform::DataSet setArtikli;  // ordered by its index on SIFRA
+  // The session's article table, ordered by its index on SIFRA.
+  platform::DataSet& setArtikli;
   platform::TControl DBGrid1;
   platform::TControl DBNavigator1;
   platform::TControl BtnPromeni;

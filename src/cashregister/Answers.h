@@ -96,11 +96,6 @@ bool CheckWriteInFlight(const TForm1& f);
 // Saves the local article table to artikli.dat.
 void SaveArticles(TForm1& f);
 
-// Runs show now, or, while the message dialog is still on screen because an
-// answer has just closed it from inside its own modal loop, as soon as the
-// loop has left that dialog: one dialog cannot be shown over itself.
-void WhenDialogFree(TForm1& f, std::function<void()> show);
-
 // Error-choice texts.
 inline constexpr const char* kChoiceTitle = "Greska!";
 inline constexpr const char* kCommandErrorText =

@@ -8,7 +8,6 @@
 
 #include "cashregister/Answers.h"
 #include "core/Frames.h"
-#include "shell/dialogunit.h"
 
 namespace cashregister {
 
@@ -39,8 +38,8 @@ std::string TessaroLineText(int model, uint8_t errorKind) {
 
 // Asks the operator and runs the branch chosen; "Ponovi" runs repeat.
 void AskForReceipt(TForm1& f, const std::string& text, std::function<void()> repeat) {
-  WhenDialogFree(f, [&f, text, repeat = std::move(repeat)] {
-    const int choice = f.Dialog->AskChoice(kChoiceTitle, text);
+  f.windows->WhenDialogFree([&f, text, repeat = std::move(repeat)] {
+    const int choice = f.windows->AskChoice(kChoiceTitle, text);
     if (choice == 0) return;  // an answer closed the question and carries the receipt on
     f.ResetRx();
     switch (choice) {
@@ -83,25 +82,19 @@ void GiveUpCommand(TForm1& f, const std::string& message) {
 
 void GoOn(TForm1& f) {
   ResumePoll(f);
-  f.BtnStart.SetEnabled(true);
-  f.BitBtn1.SetEnabled(false);
+  if (f.windows) f.windows->ShowReady();
 }
 
 void StopBridge(TForm1& f) {
   f.Timer.SetEnabled(false);
-  f.BtnStart.SetVisible(true);
-  f.BtnStart1.SetVisible(false);
-  f.BtnStart.SetEnabled(true);
-  f.BitBtn1.SetEnabled(true);
-  f.BtnKonfig.SetEnabled(true);
-  if (f.modelIndex == 4) f.BtnIzvestaji.SetEnabled(true);
+  if (f.windows) f.windows->ShowStopped();
   f.running = 0;
 }
 
 void TessaroCommandRefused(TForm1& f) {
   const std::string message = f.modelIndex == 5 ? "Greska prilikom izvrsavanja komande!" : kSaleError;
-  WhenDialogFree(f, [&f, message] {
-    const int choice = f.Dialog->AskChoice(kChoiceTitle, kCommandErrorText);
+  f.windows->WhenDialogFree([&f, message] {
+    const int choice = f.windows->AskChoice(kChoiceTitle, kCommandErrorText);
     if (choice == 0) return;
     f.ResetRx();
     if (choice == 3 && Upper(f.command.commandFileName) == "OF.SYS") {
@@ -122,10 +115,9 @@ void TessaroCommandRefused(TForm1& f) {
 void TessaroLineRefused(TForm1& f, uint8_t errorKind) {
   if (errorKind == 0x40) {
     // Paper out: once the operator has put paper in, the line goes again.
-    WhenDialogFree(f, [&f] {
+    f.windows->WhenDialogFree([&f] {
       const int32_t sequence = f.link.frameSequence;
-      f.Dialog->SetModes(false, true);
-      f.Dialog->Prikazi(kChoiceTitle, "Namestite papir i pritisnite OK.");
+      f.windows->ShowMessage(MessageMode::OkOnly, kChoiceTitle, "Namestite papir i pritisnite OK.");
       // An answer closed the message and its handler has gone on.
       if (f.link.frameSequence != sequence || f.TimerKasa.Enabled()) return;
       f.ResetRx();

@@ -2,7 +2,7 @@
 // local article table follows each article write of the check, each
 // acknowledged line sends the next one, and the closing answer archives the
 // receipt file.
-#include "articles/ArtUnit.h"
+#include "core/ArticleTable.h"
 #include "cashregister/Answers.h"
 
 namespace cashregister {
@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kNoBarcode = "0000000000000";
 
-platform::DataSet& Articles(TForm1& f) { return f.frmArt->setArtikli; }
+platform::DataSet& Articles(TForm1& f) { return f.setArtikli; }
 
 void AppendArticle(platform::DataSet& t, const std::string& code, int32_t number, const std::string& barcode,
                    const racun& line) {
@@ -29,9 +29,7 @@ void AppendArticle(platform::DataSet& t, const std::string& code, int32_t number
 // the next file may be taken.
 void ReceiptDone(TForm1& f) {
   f.Prebaci(f.receipt.bonFileName, true);
-  ResumePoll(f);
-  f.BtnStart.SetEnabled(true);
-  f.BitBtn1.SetEnabled(false);
+  GoOn(f);
   f.receipt.receiptContext = false;
   f.receipt.receiptInProgress = false;
 }
@@ -70,7 +68,7 @@ bool CheckWriteInFlight(const TForm1& f) {
   return f.receipt.articleNew || f.receipt.articleReplaced || f.receipt.articlePriceChanged || f.receipt.rewritingOldArticle;
 }
 
-void SaveArticles(TForm1& f) { Articles(f).SaveToFile(f.env.WorkFile("artikli.dat")); }
+void SaveArticles(TForm1& f) { Articles(f).SaveToFile(f.env.WorkFile(kArticleFile)); }
 
 void NextLine(TForm1& f) {
   // After the end marker there is no line left to send.
@@ -146,9 +144,7 @@ void TessaroAcknowledged(TForm1& f, const Answer& a) {
     // The drawer needs a moment before the next command reaches the device.
     f.env.loop.Sleep(300);
     f.Prebaci(f.command.commandFileName, false);
-    ResumePoll(f);
-    f.BtnStart.SetEnabled(true);
-    f.BitBtn1.SetEnabled(false);
+    GoOn(f);
     f.command.commandActive = false;
     return;
   }
@@ -167,7 +163,7 @@ void TessaroReceiptClosed(TForm1& f, const Answer& a) {
   const int64_t number = (int64_t{a[11]} << 24) | (int64_t{a[12]} << 16) | (int64_t{a[13]} << 8) | a[14];
   f.PrebaciTessaro(f.receipt.bonFileName, true, number);
   ResumePoll(f);
-  f.BtnStart.SetEnabled(true);
+  if (f.windows) f.windows->ShowReady(false);
   f.receipt.receiptContext = false;
   f.receipt.receiptInProgress = false;
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cashregister/Answers.h"
-#include "shell/dialogunit.h"
 
 namespace cashregister {
 
@@ -52,7 +51,7 @@ struct Steps {
 
 Answer FirstSteps(TForm1& f, const Steps& s) {
   const Answer a = Copy(f);
-  if (f.Dialog && f.Dialog->Showing()) f.Dialog->Close();
+  if (f.windows && f.windows->DialogShowing()) f.windows->CloseDialog();
   if (s.stopTimer) f.TimerKasa.SetEnabled(false);
   if (s.clearPending) f.link.answerPending = false;
   if (s.fillBuffer)
@@ -138,24 +137,6 @@ bool DispatchNovi(TForm1& f) {
 }
 
 }  // namespace
-
-void WhenDialogFree(TForm1& f, std::function<void()> show) {
-  if (!f.Dialog || !f.Dialog->Showing()) {
-    show();
-    return;
-  }
-  // Asked from a timer rather than from posted work: the loop that runs
-  // inside the closing dialog must be able to leave it first.
-  f.afterDialog.push_back(std::move(show));
-  f.DialogFree.OnTimer = [&f] {
-    if (f.Dialog->Showing()) return;
-    f.DialogFree.SetEnabled(false);
-    std::vector<std::function<void()>> pending;
-    pending.swap(f.afterDialog);
-    for (auto& next : pending) WhenDialogFree(f, std::move(next));
-  };
-  f.DialogFree.SetEnabled(true);
-}
 
 }  // namespace cashregister
 

@@ -3,10 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "articles/ArtUnit.h"
 #include "core/Frames.h"
 #include "core/MainForm.h"
-#include "shell/dialogunit.h"
 
 using frames::Frame;
 using frames::Link;
@@ -44,15 +42,9 @@ std::string Bytes(std::initializer_list<uint8_t> bytes) {
 // Model 2 takes no negative price: the operator is told, the article
 // window is given back and the device's article mode is closed.
 void RefuseNegativePrice(TForm1& form) {
-  if (form.Dialog) {
-    form.Dialog->SetModes(false, false);
-    form.Dialog->Prikazi("Greska!!!", "Greska u podacima");
-  }
-  if (TfrmArt* art = form.frmArt) {
-    for (platform::TControl* button : {&art->BtnPonisti, &art->BtnWrite, &art->BtnKasaRead, &art->BtnKasaWrite,
-                                       &art->BtnPromeni, &art->BtnKWriteAll, &art->BtnKEmpty, &art->BtnFileWrite,
-                                       &art->BtnFileRead})
-      button->SetEnabled(true);
+  if (form.windows) {
+    form.windows->ShowMessage(MessageMode::Plain, "Greska!!!", "Greska u podacima");
+    form.windows->EnableArticleButtons(ArticleButtons::Article);
   }
   form.ComPort.WriteStr(Bytes({0x5F, 0x10, 0x00, 0x0D}));
 }

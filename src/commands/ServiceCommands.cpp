@@ -8,7 +8,6 @@
 #include "core/Frames.h"
 #include "core/MainForm.h"
 #include "platform/Locale.h"
-#include "shell/dialogunit.h"
 
 using frames::Frame;
 using frames::Link;
@@ -56,8 +55,8 @@ void TForm1::Izvestaj(int kind, const std::string& first, const std::string& las
       const auto a = platform::ParseShortDate(first);
       const auto b = a ? platform::ParseShortDate(last) : std::nullopt;
       if (!a || !b) {
-        if (Dialog)
-          Dialog->Prikazi("Greska", "Losa vrednost ulaznog parametra! Datum mora biti u formatu kao " +
+        if (windows)
+          windows->ShowMessage(MessageMode::AsLeft, "Greska", "Losa vrednost ulaznog parametra! Datum mora biti u formatu kao " +
                                         platform::FormatShortDate(env.clock.Now()));
         return;
       }

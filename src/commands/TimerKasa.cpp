@@ -5,9 +5,7 @@
 // up with a message.
 #include <cstring>
 
-#include "articles/ArtUnit.h"
 #include "cashregister/Answers.h"
-#include "shell/dialogunit.h"
 
 using namespace cashregister;
 
@@ -55,8 +53,8 @@ void AskAboutSilentReceipt(TForm1& f) {
   // question waited for the dialog.
   if (f.TimerKasa.Enabled() || f.link.receiptResendCount <= 2 || !(f.receipt.receiptInProgress || f.receipt.checkAfterOpen)) return;
   // The fiscal printer's own questions put other captions on the buttons.
-  if (f.modelIndex == 4) f.Dialog->SetChoiceCaptions("Nastavi", "Zaustavi", "Ponovi");
-  const int choice = f.Dialog->AskChoice("Greska!", kSilenceText);
+  if (f.modelIndex == 4) f.windows->SetChoiceCaptions("Nastavi", "Zaustavi", "Ponovi");
+  const int choice = f.windows->AskChoice("Greska!", kSilenceText);
   // A late answer closed the question; its handler has taken the receipt on.
   if (choice == 0) return;
   f.ResetRx();
@@ -118,8 +116,9 @@ void ReceiptSilence(TForm1& f) {
     f.TimerKasa.SetEnabled(true);
     return;
   }
-  if (f.modelIndex != 1 && f.modelIndex != 5 && f.Dialog->Showing()) f.Dialog->Close();
-  WhenDialogFree(f, [&f] { AskAboutSilentReceipt(f); });
+  if (!f.windows) return;
+  if (f.modelIndex != 1 && f.modelIndex != 5 && f.windows->DialogShowing()) f.windows->CloseDialog();
+  f.windows->WhenDialogFree([&f] { AskAboutSilentReceipt(f); });
 }
 
 // An article or service command has had its four sends.
@@ -133,12 +132,12 @@ void GiveUp(TForm1& f) {
   f.command.clearTotalsAfterReport = false;
   f.command.commandActive = false;
   f.command.reportActive = false;
-  f.frmArt->EnableAllArticleButtons();
-  WhenDialogFree(f, [&f, command, check] {
+  if (!f.windows) return;
+  f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
+  f.windows->WhenDialogFree([&f, command, check] {
     const int32_t sequence = f.link.frameSequence;
     // Nothing is chosen here, so the message offers only "OK".
-    f.Dialog->SetModes(false, true);
-    f.Dialog->Prikazi("Greska", kGiveUpText);
+    f.windows->ShowMessage(MessageMode::OkOnly, "Greska", kGiveUpText);
     // A late answer closed the message; its handler goes on. Answers that
     // leave the sequence as it is still end the wait or send the next frame.
     if (f.link.frameSequence != sequence || !f.link.answerPending || f.TimerKasa.Enabled()) return;
@@ -146,7 +145,7 @@ void GiveUp(TForm1& f) {
     std::memset(f.link.lastFrame, 0, sizeof f.link.lastFrame);
     if (f.modelIndex == 4 && statusQuery) {
       // The printer never answered the status request of Start.
-      f.BtnStart1Click();
+      f.Stop();
     } else if (command) {
       // The command file is done with: it goes to the error folder, where
       // the point-of-sale application learns why, and the next file is
@@ -158,7 +157,7 @@ void GiveUp(TForm1& f) {
       // Start takes it again, as after the other refusals of the check.
       ClearCheckFlags(f);
       f.receipt.receiptInProgress = false;
-      f.BtnStart1Click();
+      f.Stop();
     }
   });
 }

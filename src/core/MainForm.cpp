@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "config/Konfiguracija.h"
+#include "core/ArticleTable.h"
 #include "printer/ClientThread.h"
 
 using platform::ControlKind;
@@ -37,6 +37,7 @@ TForm1::TForm1(Env& e)
                            {"Tray", platform::FieldType::Int32, 0, false},
                            {"IsprazniBonFolder", platform::FieldType::Int32, 0, false},
                        }),
+      setArtikli("setArtikli", ArticleFields()),
       ComPort(e.port),
       Client(e.tcp) {
   SetSize(300, 290);
@@ -65,6 +66,7 @@ TForm1::TForm1(Env& e)
   ComPort.OnRxChar = [this](int count) { ComPortRxChar(count); };
 
   OtvoriKonfiguraciju();
+  OtvoriArtikle();
 }
 
 TForm1::~TForm1() {
@@ -95,9 +97,38 @@ void TForm1::AddError(const std::string& message) {
   errorText += message;
 }
 
-bool TForm1::LinkIsSerial() const { return FrmKonf && FrmKonf->rbCOM.Checked(); }
-bool TForm1::LinkIsTcp() const { return FrmKonf && FrmKonf->rbIP.Checked(); }
-std::string TForm1::ReceiptFolder() const { return FrmKonf ? FrmKonf->EdtTraceBon.Text() : std::string(); }
-std::string TForm1::CommandFolder() const { return FrmKonf ? FrmKonf->EdtTraceToCam.Text() : std::string(); }
-std::string TForm1::ErrorFolder() const { return FrmKonf ? FrmKonf->EdtTraceFromCam.Text() : std::string(); }
-std::string TForm1::ArchiveFolder() const { return FrmKonf ? FrmKonf->EdtTraceArh.Text() : std::string(); }
+Windows::~Windows() = default;
+
+void TForm1::Stop() {
+  running = 0;
+  Timer.SetEnabled(false);
+  if (windows) windows->ShowStopped();
+  // The TCP connection stays: the printer's reader keeps it.
+  if (LinkIsSerial() && ComPort.Connected()) ComPort.Close();
+  // The receipt that was in hand is taken again after the next Start.
+  receipt.bonFileName.clear();
+}
+
+LiveSettings TForm1::Live() const { return windows ? windows->Live() : LiveSettings{}; }
+bool TForm1::LinkIsSerial() const { return Live().serialLink; }
+bool TForm1::LinkIsTcp() const { return Live().tcpLink; }
+std::string TForm1::ReceiptFolder() const { return Live().receiptFolder; }
+std::string TForm1::CommandFolder() const { return Live().commandFolder; }
+std::string TForm1::ErrorFolder() const { return Live().errorFolder; }
+std::string TForm1::ArchiveFolder() const { return Live().archiveFolder; }
+
+void TForm1::OtvoriArtikle() {
+  setArtikli.SetIndexFieldName("SIFRA");
+  const std::string file = env.WorkFile(kArticleFile);
+  if (env.fs.FileExists(file)) {
+    try {
+      setArtikli.LoadFromFile(file);
+      return;
+    } catch (const platform::EDataSetFileError& e) {
+      // The bridge still starts; the table never overwrites a file it
+      // could not read, so the stored articles are not lost.
+      env.host.ShowError(e.what());
+    }
+  }
+  AppendInitialArticle(setArtikli);
+}

@@ -10,6 +10,7 @@
 
 #include "core/Env.h"
 #include "core/Session.h"
+#include "core/Windows.h"
 #include "platform/Controls.h"
 #include "platform/DataSet.h"
 #include "platform/Loop.h"
@@ -37,6 +38,10 @@ class TForm1 : public platform::TForm {
 
   Env& env;
 
+  // What the bridge's work sees of the windows; set by the program start.
+  // Without windows (the command line) there is nothing to show.
+  Windows* windows = nullptr;
+
   // The other windows, created right after this one (program start).
   TDialog* Dialog = nullptr;
   TfrmArt* frmArt = nullptr;
@@ -57,6 +62,9 @@ class TForm1 : public platform::TForm {
   platform::Timer Timer;        // folder poll, 30 ms
   platform::Timer TimerKasa;    // answer timer, 3000 ms, one-shot in use
   platform::DataSet SetKonfiguracija;
+  // The local article table, ordered by its index on SIFRA; the article
+  // window shows it.
+  platform::DataSet setArtikli;
   platform::SerialPort& ComPort;
   platform::TcpClient& Client;
 
@@ -81,6 +89,11 @@ class TForm1 : public platform::TForm {
 
   // The startup load has run (it runs on the first activation only).
   bool started = false;
+
+  // The Stop action: the poll and the bridge stopped, the main window
+  // showing Start, the serial port closed, and the receipt in hand taken
+  // again after the next Start.
+  void Stop();
 
   // ---- core/: receive buffer ------------------------------------------
   // Appends one received byte. A buffer that would overflow is discarded
@@ -156,11 +169,6 @@ class TForm1 : public platform::TForm {
   // ---- cashregister/: answers of the serial line ------------------------
   void ComPortRxChar(int count);
   std::string BCDToBarkod(const uint8_t bytes[7]);
-  // Questions an answer could not put while the message dialog it had just
-  // closed was still on screen; DialogFree looks every 10 ms whether it has
-  // gone.
-  std::vector<std::function<void()>> afterDialog;
-  platform::Timer DialogFree{env.loop, 10};
 
   // ---- printer/: the fiscal printer ----------------------------------------
   void RECEIVED();
@@ -179,6 +187,9 @@ class TForm1 : public platform::TForm {
   // Opens SetKonfiguracija when the window is created: Konfiguracija.dat,
   // or the built-in record when the file does not exist.
   void OtvoriKonfiguraciju();
+  // Opens setArtikli when the window is created: artikli.dat, or the
+  // initial row when the file does not exist or cannot be read.
+  void OtvoriArtikle();
 
   // ---- shell/: main window ---------------------------------------------------
   void BtnStartClick();
@@ -199,7 +210,8 @@ class TForm1 : public platform::TForm {
   void FormDestroy();
 
   // Live configuration, read from the configuration window at the moment
-  // of use.
+  // of use; the built-in state (no link, no folders) without windows.
+  LiveSettings Live() const;
   bool LinkIsSerial() const;
   bool LinkIsTcp() const;
   std::string ReceiptFolder() const;

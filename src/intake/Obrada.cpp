@@ -130,11 +130,11 @@ void TForm1::Obrada() {
   Timer.SetEnabled(false);
   for (racun& r : receipt.receiptLines) r = racun{};
 
-  const int count = frmArt->setArtikli.RecordCount();
+  const int count = setArtikli.RecordCount();
   const int limit = WarningLimit(modelIndex);
   if (limit >= 0 && count > limit) {
-    Dialog->SetModes(false, true);
-    Dialog->Prikazi("UPOZORENJE", "U bazi se nalazi " + Num(count) +
+    if (windows)
+      windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
                                       (modelIndex == 4 ? " artikala. Pozeljno je uraditi praznjenje stampaca!"
                                                        : " artikala. Pozeljno je uraditi praznjenje kase!"));
   }
@@ -148,8 +148,7 @@ void TForm1::Obrada() {
   if (!content) {
     // The file stays where it is and the poll stays stopped: the operator
     // sees to it and resumes with Stop and Start.
-    Dialog->SetModes(false, false);
-    Dialog->Prikazi("Greska!", "Doslo je do problema sa otvaranjem bon fajla!");
+    if (windows) windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem bon fajla!");
     return;
   }
 
@@ -280,7 +279,7 @@ void TForm1::Obrada() {
   // A receipt without a single line has no totals to check, and the totals
   // of a receipt cut at the 255 lines it can hold would not be its own.
   if (n > 0 && n <= kMaxReceiptLines) {
-    const bool exact = modelIndex == 1 && !FrmKonf->cbZaokruzi.Checked();
+    const bool exact = modelIndex == 1 && !Live().rounding;
     int64_t exactT = 0, exactPay[3] = {0, 0, 0};
     double roundT = 0, roundPay[3] = {0, 0, 0};
     int lines[3] = {0, 0, 0};

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "articles/ArtUnit.h"
 #include "core/MainForm.h"
 #include "intake/TextLines.h"
 #include "platform/Locale.h"
-#include "shell/dialogunit.h"
 
 using intake::UpperAscii;
 
@@ -18,6 +16,7 @@ namespace {
 
 constexpr unsigned Model(int m) { return 1u << m; }
 constexpr unsigned kEveryModel = ~0u;
+constexpr unsigned kNoModel = 0u;
 
 // What a command file holds for its operation.
 enum class Reads {
@@ -45,10 +44,11 @@ const Command kCommands[] = {
     {"OF.sys", Model(1) | Model(4) | Model(5),
      "Komandu za otvaranje fioke moguce je koristiti samo kod kase Tessaro i Miravel i stampaca Lumora!",
      Reads::Nothing, 0, [](TForm1& f, const Lines&) { f.OtvoriFioku(); }},
-    // The emptying is the article window's own; until the article transfer
-    // fills its button in, it starts nothing, and the command file then
-    // waits in the command folder with the poll stopped.
-    {"IK.sys", kEveryModel, "", Reads::Nothing, 0, [](TForm1& f, const Lines&) { f.frmArt->BtnKEmptyClick(); }},
+    // The emptying of the device's article memory is not built into the
+    // bridge yet: the file is refused on every model with a reason the
+    // point-of-sale application can read, and the poll goes on.
+    {"IK.sys", kNoModel, "Komandu za praznjenje memorije artikala trenutno nije moguce koristiti!", Reads::Nothing, 0,
+     nullptr},
     {"PD1.sys", Model(4), "Komandu za prikaz na displeju moguce je koristiti samo kod stampaca Lumora!",
      Reads::Text, 0, [](TForm1& f, const Lines& l) { f.LcdShow(Line(l, 0), 0); }},
     {"PD2.sys", Model(4), "Komandu za prikaz na displeju moguce je koristiti samo kod stampaca Lumora!",
@@ -166,8 +166,7 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
     if (!content) {
       // The poll stays stopped and the command active until the operator
       // stops and starts the bridge.
-      f.Dialog->SetModes(false, false);
-      f.Dialog->Prikazi("Greska!", "Doslo je do problema sa otvaranjem fajla!");
+      if (f.windows) f.windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem fajla!");
       return;
     }
     lines = intake::ReadTextLines(*content);

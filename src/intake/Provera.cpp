@@ -64,19 +64,17 @@ int32_t NextNumber(platform::DataSet& t) {
 }
 
 void Refuse(TForm1& f, const std::string& text) {
-  f.BtnStart1Click();
+  f.Stop();
   // The check can run from an answer that has just closed a question still
   // leaving the screen; the refusal waits for it instead of being lost.
-  cashregister::WhenDialogFree(f, [&f, text] {
-    f.Dialog->SetModes(false, true);
-    f.Dialog->Prikazi("GRESKA", text);
-  });
+  if (f.windows)
+    f.windows->WhenDialogFree([&f, text] { f.windows->ShowMessage(MessageMode::OkOnly, "GRESKA", text); });
 }
 
 }  // namespace
 
 void TForm1::PocetakRacuna() {
-  platform::DataSet& t = frmArt->setArtikli;
+  platform::DataSet& t = setArtikli;
   if (modelIndex == 4) {
     BitBtn1.SetEnabled(false);
     BtnIzvestaji.SetEnabled(false);
@@ -122,7 +120,7 @@ void TForm1::Provera(int index) {
   receipt.rewritingOldArticle = false;
   if (index < 0 || index >= kReceiptLines) return;
   racun& line = receipt.receiptLines[index];
-  platform::DataSet& t = frmArt->setArtikli;
+  platform::DataSet& t = setArtikli;
 
   if (modelIndex == 4) {
     if (line.tag != kTagItem) {

@@ -67,7 +67,7 @@ void RepairInputFolders(TForm1& f) {
     if (!f.env.fs.DirectoryExists(folder) && !f.env.fs.CreateDir(folder)) failed = true;
   }
   // The message keeps whatever mode the dialog's previous user left.
-  if (failed && f.Dialog) f.Dialog->Prikazi("Greska", "Proverite ulazne direktorijume!");
+  if (failed && f.windows) f.windows->ShowMessage(MessageMode::AsLeft, "Greska", "Proverite ulazne direktorijume!");
 }
 
 }  // namespace
@@ -103,15 +103,15 @@ void TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
   errorText.clear();
   if (described) {
     MoveReplacing(env.fs, from, platform::JoinPath(errors, errName), link.frameSequence);
-  } else if (Dialog) {
+  } else if (windows) {
     // Without its description the point-of-sale application could not tell
     // why the file was refused, so the file stays in its input folder. The
     // bridge stops: taken again at the next tick, the same file would be
     // refused again (and a command file sent to the device again) with the
     // message back every 30 ms. Start refuses to run until the folder is back.
-    Dialog->SetModes(false, false);
-    Dialog->Prikazi("Greska", "Nije moguce upisati opis greske! Proverite direktorijum za greske.");
-    if (running) BtnStart1Click();
+    windows->ShowMessage(MessageMode::Plain, "Greska",
+                         "Nije moguce upisati opis greske! Proverite direktorijum za greske.");
+    if (running) Stop();
   }
   RepairInputFolders(*this);
 }
@@ -125,9 +125,9 @@ void TForm1::ObrisiSadrzajBonFoldera(const std::string& folder) {
 }
 
 void TForm1::IsprazniBonFolder() {
-  if (!FrmKonf) return;
+  if (!windows) return;
   const std::string folder = ReceiptFolder();
-  switch (FrmKonf->CBIsprazniBonFolder.ItemIndex()) {
+  switch (Live().receiptFolderMode) {
     case 1:  // "DA"
       ObrisiSadrzajBonFoldera(folder);
       break;

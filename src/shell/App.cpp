@@ -7,7 +7,9 @@ Application::Application(Env e)
       frmArt(env, Form1),
       FrmKonf(env, Form1),
       frmIzvestaji(env, Form1),
-      Uputstvo(env) {
+      Uputstvo(env),
+      windows(Form1, Dialog, frmArt, FrmKonf) {
+  Form1.windows = &windows;
   Form1.Dialog = &Dialog;
   Form1.frmArt = &frmArt;
   Form1.FrmKonf = &FrmKonf;

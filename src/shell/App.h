@@ -7,6 +7,7 @@
 #include "core/Env.h"
 #include "core/MainForm.h"
 #include "reports/Izvestaji.h"
+#include "shell/ShellWindows.h"
 #include "shell/UputstvoUnit.h"
 #include "shell/dialogunit.h"
 
@@ -22,6 +23,7 @@ class Application {
   TFrmKonf FrmKonf;
   TfrmIzvestaji frmIzvestaji;
   TUputstvo Uputstvo;
+  ShellWindows windows;
 
   // Shows the main window; its first activation runs the startup load,
   // which ends by starting the bridge.

@@ -58,23 +58,14 @@ bool TcpReady(TForm1& f, bool reconnect) {
   }
 }
 
-// The buttons of the stopped state.
-void ShowStopped(TForm1& f) {
-  f.running = 0;
-  f.BtnStart.SetVisible(true);
-  f.BtnStart1.SetVisible(false);
-  f.Timer.SetEnabled(false);
-  f.BtnKonfig.SetEnabled(true);
-  f.BitBtn1.SetEnabled(true);
-  f.BtnIzvestaji.SetEnabled(true);
-}
-
 }  // namespace
 
 void TForm1::BtnStartClick() {
   if (running == 1) {
     // Reached only from code: the Start button is hidden while started.
-    ShowStopped(*this);
+    running = 0;
+    Timer.SetEnabled(false);
+    if (windows) windows->ShowStopped();
     return;
   }
 
@@ -121,13 +112,7 @@ void TForm1::BtnStartClick() {
   }
 }
 
-void TForm1::BtnStart1Click() {
-  ShowStopped(*this);
-  // The TCP connection stays: the printer's reader keeps it.
-  if (LinkIsSerial() && ComPort.Connected()) ComPort.Close();
-  // The receipt that was in hand is taken again after the next Start.
-  receipt.bonFileName.clear();
-}
+void TForm1::BtnStart1Click() { Stop(); }
 
 void TForm1::BitBtn1Click() {
   if (FrmKonf->EdtDuzina.Text().empty() || FrmKonf->EdtBroj.Text().empty()) {

@@ -1,0 +1,73 @@
+// What the bridge's work needs of its windows, and nothing more: questions
+// and messages in the message dialog, the state the main window and the
+// article window show, and the live configuration the configuration
+// window's fields hold. The windows implement it (shell/); tests record it.
+// Parsing, checking, sending and answering code reaches the windows only
+// through here.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// How the message dialog shows a message.
+enum class MessageMode {
+  Plain,   // "U redu" and "Otkaz"
+  OkOnly,  // "OK"
+  AsLeft,  // whatever mode the dialog's previous user left
+};
+
+// Which article buttons a change concerns.
+enum class ArticleButtons {
+  Article,     // the nine article buttons, with the default cursor
+  AllAndSync,  // the nine and the printer's clock button
+};
+
+// The configuration window's fields, read at the moment of use.
+struct LiveSettings {
+  bool serialLink = false;
+  bool tcpLink = false;
+  std::string receiptFolder;
+  std::string commandFolder;
+  std::string errorFolder;
+  std::string archiveFolder;
+  // Model 1: amounts rounded by the device rather than checked exactly.
+  bool rounding = false;
+  // What Start does with files found in the receipt folder: 0 nothing,
+  // 1 delete them, 2 delete them when the operator confirms.
+  int receiptFolderMode = 0;
+};
+
+class Windows {
+ public:
+  virtual ~Windows();
+
+  // The error-choice dialog: 1 "Nastavi", 2 "Zaustavi", 3 "Ponovi", or 0
+  // when it was closed without a choice (a late device answer closed it).
+  virtual int AskChoice(const std::string& title, const std::string& text) = 0;
+  // Captions of the three choices, left to right, for the next questions.
+  virtual void SetChoiceCaptions(const std::string& left, const std::string& middle, const std::string& right) = 0;
+  // A message, shown modally until the operator closes it.
+  virtual void ShowMessage(MessageMode mode, const std::string& title, const std::string& text) = 0;
+  virtual bool DialogShowing() const = 0;
+  virtual void CloseDialog() = 0;
+
+  virtual void EnableArticleButtons(ArticleButtons which) = 0;
+  virtual void DisableArticleButtons() = 0;
+  // The article window's counter of positions done.
+  virtual void SetArticleCounter(const std::string& text) = 0;
+
+  // The main window in the stopped state: Start shown, the windows' buttons
+  // enabled.
+  virtual void ShowStopped() = 0;
+  // The main window once a file is done with and the next may be taken:
+  // Start enabled, and the article window's button disabled unless
+  // articleButtonToo is false.
+  virtual void ShowReady(bool articleButtonToo = true) = 0;
+
+  virtual LiveSettings Live() const = 0;
+
+  // Runs show now, or, while the message dialog is still on screen because
+  // an answer has just closed it from inside its own modal loop, as soon as
+  // the loop has left it: one dialog cannot be shown over itself.
+  virtual void WhenDialogFree(std::function<void()> show) = 0;
+};

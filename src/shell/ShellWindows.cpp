@@ -1,0 +1,85 @@
+#include "shell/ShellWindows.h"
+
+#include "articles/ArtUnit.h"
+#include "config/Konfiguracija.h"
+#include "core/MainForm.h"
+#include "shell/dialogunit.h"
+
+ShellWindows::ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf)
+    : form1_(form1), dialog_(dialog), art_(art), konf_(konf), dialogFree_(form1.env.loop, 10) {}
+
+int ShellWindows::AskChoice(const std::string& title, const std::string& text) {
+  return dialog_.AskChoice(title, text);
+}
+
+void ShellWindows::SetChoiceCaptions(const std::string& left, const std::string& middle, const std::string& right) {
+  dialog_.SetChoiceCaptions(left, middle, right);
+}
+
+void ShellWindows::ShowMessage(MessageMode mode, const std::string& title, const std::string& text) {
+  if (mode != MessageMode::AsLeft) dialog_.SetModes(false, mode == MessageMode::OkOnly);
+  dialog_.Prikazi(title, text);
+}
+
+bool ShellWindows::DialogShowing() const { return dialog_.Showing(); }
+
+void ShellWindows::CloseDialog() { dialog_.Close(); }
+
+void ShellWindows::EnableArticleButtons(ArticleButtons which) {
+  if (which == ArticleButtons::AllAndSync)
+    art_.EnableAllArticleButtons();
+  else
+    art_.EnableArticleButtons();
+}
+
+void ShellWindows::DisableArticleButtons() { art_.DisableAllArticleButtons(); }
+
+void ShellWindows::SetArticleCounter(const std::string& text) { art_.LblCount.SetCaption(text); }
+
+void ShellWindows::ShowStopped() {
+  TForm1& f = form1_;
+  f.BtnStart.SetVisible(true);
+  f.BtnStart1.SetVisible(false);
+  f.BtnStart.SetEnabled(true);
+  f.BitBtn1.SetEnabled(true);
+  f.BtnKonfig.SetEnabled(true);
+  // Shown on the printer only; enabled whatever the model, so that a change
+  // of model finds it ready.
+  f.BtnIzvestaji.SetEnabled(true);
+}
+
+void ShellWindows::ShowReady(bool articleButtonToo) {
+  form1_.BtnStart.SetEnabled(true);
+  if (articleButtonToo) form1_.BitBtn1.SetEnabled(false);
+}
+
+LiveSettings ShellWindows::Live() const {
+  LiveSettings s;
+  s.serialLink = konf_.rbCOM.Checked();
+  s.tcpLink = konf_.rbIP.Checked();
+  s.receiptFolder = konf_.EdtTraceBon.Text();
+  s.commandFolder = konf_.EdtTraceToCam.Text();
+  s.errorFolder = konf_.EdtTraceFromCam.Text();
+  s.archiveFolder = konf_.EdtTraceArh.Text();
+  s.rounding = konf_.cbZaokruzi.Checked();
+  s.receiptFolderMode = konf_.CBIsprazniBonFolder.ItemIndex();
+  return s;
+}
+
+void ShellWindows::WhenDialogFree(std::function<void()> show) {
+  if (!dialog_.Showing()) {
+    show();
+    return;
+  }
+  // Asked from a timer rather than from posted work: the loop that runs
+  // inside the closing dialog must be able to leave it first.
+  afterDialog_.push_back(std::move(show));
+  dialogFree_.OnTimer = [this] {
+    if (dialog_.Showing()) return;
+    dialogFree_.SetEnabled(false);
+    std::vector<std::function<void()>> pending;
+    pending.swap(afterDialog_);
+    for (auto& next : pending) WhenDialogFree(std::move(next));
+  };
+  dialogFree_.SetEnabled(true);
+}

@@ -1,0 +1,44 @@
+// The windows as the bridge's work sees them: the message dialog, the main
+// window's and the article window's buttons, and the configuration
+// window's fields as the live configuration.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "core/Windows.h"
+#include "platform/Loop.h"
+
+class TForm1;
+class TDialog;
+class TfrmArt;
+class TFrmKonf;
+
+class ShellWindows : public Windows {
+ public:
+  ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf);
+
+  int AskChoice(const std::string& title, const std::string& text) override;
+  void SetChoiceCaptions(const std::string& left, const std::string& middle, const std::string& right) override;
+  void ShowMessage(MessageMode mode, const std::string& title, const std::string& text) override;
+  bool DialogShowing() const override;
+  void CloseDialog() override;
+  void EnableArticleButtons(ArticleButtons which) override;
+  void DisableArticleButtons() override;
+  void SetArticleCounter(const std::string& text) override;
+  void ShowStopped() override;
+  void ShowReady(bool articleButtonToo = true) override;
+  LiveSettings Live() const override;
+  void WhenDialogFree(std::function<void()> show) override;
+
+ private:
+  TForm1& form1_;
+  TDialog& dialog_;
+  TfrmArt& art_;
+  TFrmKonf& konf_;
+  // Questions an answer could not put while the message dialog it had just
+  // closed was still on screen; dialogFree_ looks every 10 ms whether it
+  // has gone.
+  std::vector<std::function<void()>> afterDialog_;
+  platform::Timer dialogFree_;
+};
