@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
+#include "articles/ArticleFile.h"
 #include "core/ArticleTable.h"
 #include "core/MainForm.h"
+#include "platform/Cp1251.h"
 
 using platform::ControlKind;
 
@@ -128,4 +130,26 @@ void TfrmArt::DisableAllArticleButtons() {
   for (platform::TControl* b : {&BtnPromeni, &BtnPonisti, &BtnWrite, &BtnKasaRead, &BtnKasaWrite, &BtnKWriteAll,
                                 &BtnKEmpty, &BtnFileWrite, &BtnFileRead, &BtnSync})
     b->SetEnabled(false);
+}
+
+void TfrmArt::BtnFileWriteClick() {
+  const std::optional<std::string> path = env_.host.SaveFileName("ARTBON_" + form1_.factoryNumber + ".TXT");
+  if (!path) return;
+  const ArticleLineLayout layout = ArticleLayout(form1_.modelIndex, form1_.Live().nameLength);
+  if (!env_.fs.WriteFile(*path, ArticleFileText(setArtikli, layout)))
+    throw platform::Error("Cannot create file \"" + *path + "\"");
+  if (form1_.windows)
+    form1_.windows->ShowMessage(MessageMode::AsLeft, platform::Utf8ToCp1251("Порука"),
+                                platform::Utf8ToCp1251("Завршен упис података.."));
+}
+
+void TfrmArt::BtnFileReadClick() {
+  const std::optional<std::string> path = env_.host.OpenFileName("ARTBON_" + form1_.factoryNumber + ".TXT",
+                                                                 "Sve datoteke (*.*)|*.*|TXT datoteke (*.txt)|*.txt");
+  if (!path) return;
+  const ArticleLineLayout layout = ArticleLayout(form1_.modelIndex, form1_.Live().nameLength);
+  const std::optional<std::string> text = env_.fs.ReadFile(*path);
+  if (!text) throw platform::Error("Cannot open file \"" + *path + "\"");
+  int lineNo = 0;
+  ReadArticleFileText(setArtikli, *text, layout, lineNo);
 }

@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "articles/ArtUnit.h"
-#include "config/Konfiguracija.h"
-#include "core/MainForm.h"
+#include "core/Models.h"
+#include "core/Text.h"
 #include "platform/Cp1251.h"
-#include "shell/dialogunit.h"
 
 namespace {
 
@@ -15,12 +13,6 @@ constexpr std::size_t kCodeWidth = 13;
 constexpr std::size_t kPriceWidth = 9;
 constexpr std::size_t kTaxWidth = 2;
 
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 // A longer text is kept whole; the columns after it move.
 std::string ZeroPadded(const std::string& s, std::size_t width) {
@@ -48,26 +40,25 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string ArticleLine(platform::DataSet& t, const ArticleLineLayout& layout) {
   const std::size_t n = static_cast<std::size_t>(layout.nameLength);
-  std::string name = Trim(t.FieldByName("NAZIV").AsString()).substr(0, n);
+  std::string name = text::Trim(t.FieldByName("NAZIV").AsString()).substr(0, n);
   name.resize(n, ' ');
   std::string line =
       ZeroPadded(std::to_string(t.FieldByName("SIFRA").AsInteger()), static_cast<std::size_t>(layout.numberWidth));
-  line += ZeroPadded(Trim(t.FieldByName("BARKOD").AsString()), kCodeWidth);
+  line += ZeroPadded(text::Trim(t.FieldByName("BARKOD").AsString()), kCodeWidth);
   line += name;
   line += ZeroPadded(platform::FloatToStr(t.FieldByName("CENA").AsFloat() * 100), kPriceWidth);
-  line += ZeroPadded(Trim(t.FieldByName("KSIFRA").AsString()), kCodeWidth);
+  line += ZeroPadded(text::Trim(t.FieldByName("KSIFRA").AsString()), kCodeWidth);
   line += ZeroPadded(std::to_string(t.FieldByName("PORESKA_GRUPA").AsInteger()), kTaxWidth);
   return line;
 }
 
 }  // namespace
 
-ArticleLineLayout CurrentArticleLayout(TForm1& form1) {
-  const std::string text = form1.FrmKonf->EdtDuzina.Text();
+ArticleLineLayout ArticleLayout(int model, const std::string& text) {
   const std::optional<int64_t> n = platform::StrToInt(text);
   if (!n || *n < 0 || *n > INT32_MAX) throw platform::EConvertError("'" + text + "' is not a valid integer value");
   ArticleLineLayout layout;
-  layout.numberWidth = form1.modelIndex == 4 || form1.modelIndex == 5 ? 5 : 4;
+  layout.numberWidth = Model(model).articleNumberWidth;
   layout.nameLength = static_cast<int>(*n);
   return layout;
 }
@@ -110,22 +101,3 @@ void ReadArticleFileText(platform::DataSet& table, const std::string& text, cons
   }
 }
 
-void TfrmArt::BtnFileWriteClick() {
-  const std::optional<std::string> path = env_.host.SaveFileName("ARTBON_" + form1_.factoryNumber + ".TXT");
-  if (!path) return;
-  const ArticleLineLayout layout = CurrentArticleLayout(form1_);
-  if (!env_.fs.WriteFile(*path, ArticleFileText(setArtikli, layout)))
-    throw platform::Error("Cannot create file \"" + *path + "\"");
-  form1_.Dialog->Prikazi(platform::Utf8ToCp1251("Порука"), platform::Utf8ToCp1251("Завршен упис података.."));
-}
-
-void TfrmArt::BtnFileReadClick() {
-  const std::optional<std::string> path = env_.host.OpenFileName("ARTBON_" + form1_.factoryNumber + ".TXT",
-                                                                 "Sve datoteke (*.*)|*.*|TXT datoteke (*.txt)|*.txt");
-  if (!path) return;
-  const ArticleLineLayout layout = CurrentArticleLayout(form1_);
-  const std::optional<std::string> text = env_.fs.ReadFile(*path);
-  if (!text) throw platform::Error("Cannot open file \"" + *path + "\"");
-  int lineNo = 0;
-  ReadArticleFileText(setArtikli, *text, layout, lineNo);
-}

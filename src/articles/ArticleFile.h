@@ -7,17 +7,15 @@
 
 #include "platform/DataSet.h"
 
-class TForm1;
-
 struct ArticleLineLayout {
   int numberWidth = 4;  // SIFRA: 5 for the models 4 and 5, 4 for the others
   int nameLength = 0;   // NAZIV, from the configured name length
 };
 
-// The layout of the configured model and the name length now in the
-// configuration window. A name length that is not a whole number raises
+// The layout of a model with the name length given as text (as the
+// configuration holds it). A name length that is not a whole number raises
 // platform::EConvertError.
-ArticleLineLayout CurrentArticleLayout(TForm1& form1);
+ArticleLineLayout ArticleLayout(int model, const std::string& nameLength);
 
 // Every row of the table with a SIFRA, in index order, one line each.
 std::string ArticleFileText(platform::DataSet& table, const ArticleLineLayout& layout);

@@ -4,6 +4,7 @@
 
 #include "articles/ArticleFile.h"
 #include "config/OfflineApp.h"
+#include "core/ArticleTable.h"
 
 namespace {
 
@@ -22,17 +23,20 @@ int RunArticlesCommand(const std::vector<std::string>& args) {
   try {
     OfflineApp offline;
     if (!offline.Messages().empty()) return Fail(offline.Messages().front());
-    Application& app = offline.App();
-    const ArticleLineLayout layout = CurrentArticleLayout(app.Form1);
-    platform::DataSet& table = app.frmArt.setArtikli;
+    TForm1& form1 = offline.Form1();
+    form1.SetKonfiguracija.First();
+    const ArticleLineLayout layout =
+        ArticleLayout(form1.modelIndex, form1.SetKonfiguracija.FieldByName("Duzina").AsString());
+    platform::DataSet& table = form1.setArtikli;
+    Env& env = offline.env();
 
     if (args[0] == "export") {
-      if (!app.env.fs.WriteFile(path, ArticleFileText(table, layout)))
+      if (!env.fs.WriteFile(path, ArticleFileText(table, layout)))
         return Fail("Cannot create file \"" + path + "\"");
       return 0;
     }
 
-    const std::optional<std::string> text = app.env.fs.ReadFile(path);
+    const std::optional<std::string> text = env.fs.ReadFile(path);
     if (!text) return Fail("Cannot open file \"" + path + "\"");
     int lineNo = 0;
     try {
@@ -41,7 +45,7 @@ int RunArticlesCommand(const std::vector<std::string>& args) {
       // Nothing is saved: artikli.dat keeps the table as it was.
       return Fail("Greska u liniji " + std::to_string(lineNo) + ": " + e.what());
     }
-    table.SaveToFile(app.env.WorkFile("artikli.dat"));
+    table.SaveToFile(env.WorkFile(kArticleFile));
     return 0;
   } catch (const std::exception& e) {
     return Fail(e.what());

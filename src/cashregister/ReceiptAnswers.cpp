@@ -4,6 +4,7 @@
 // receipt file.
 #include "core/ArticleTable.h"
 #include "cashregister/Answers.h"
+#include "core/Models.h"
 
 namespace cashregister {
 
@@ -87,7 +88,7 @@ void NextLine(TForm1& f) {
     case kTagEnd:
       // Models 1 and 5 close the receipt themselves after a cash payment of
       // nothing; models 2 and 3 are told to.
-      if (f.modelIndex == 1 || f.modelIndex == 5) {
+      if (Model(f.modelIndex).family == Family::Tessaro) {
         f.Placanje(line);
       } else {
         f.receipt.receiptEndSent = true;

@@ -5,6 +5,7 @@
 
 #include "core/Frames.h"
 #include "core/MainForm.h"
+#include "core/Text.h"
 
 using frames::Frame;
 using frames::Link;
@@ -15,13 +16,6 @@ namespace {
 const std::string kNoBarcode = "0000000000000";
 const uint8_t kNoBarcodeBytes[7] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-std::string Trim(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 // A bar code as the device stores it, right- or left-aligned in 14 digits.
 void PutBarcode(TForm1& form, Frame& f, int offset, const std::string& barcode, bool rightAligned) {
@@ -67,7 +61,7 @@ void TForm1::UpisArtikla(int32_t number, const std::string& name, const std::str
       else
         frames::PutText(f, 11, mapped, 36);
       f[47] = 0xFF;
-      PutBarcode(*this, f, 48, Trim(barcode), true);
+      PutBarcode(*this, f, 48, text::Trim(barcode), true);
       f[55] = tax;
       f[56] = 0x01;
       frames::Put32(f, 57, frames::Price(price));
@@ -99,7 +93,7 @@ void TForm1::UpisArtikla(int32_t number, const std::string& name, const std::str
       if (name.size() > 18) frames::PutText(f, 30, name.substr(18), 18);
       f[50] = tax;
       Suma(frames::AmountText(price), 50, f.bytes);
-      PutBarcode(*this, f, 56, Trim(barcode), false);
+      PutBarcode(*this, f, 56, text::Trim(barcode), false);
       frames::Seal(*this, f);
       frames::SendServiceFrame(*this, f, Link::Serial);
       break;
@@ -107,7 +101,7 @@ void TForm1::UpisArtikla(int32_t number, const std::string& name, const std::str
     case 4: {
       Frame f = frames::LongForModel(*this, 0x13, 48);
       frames::Put16(f, 9, articleNumber);
-      PutBarcode(*this, f, 11, Trim(barcode), true);
+      PutBarcode(*this, f, 11, text::Trim(barcode), true);
       frames::PutText(f, 18, name, 32);
       frames::Put32(f, 51, frames::Price(price));
       f[55] = tax;

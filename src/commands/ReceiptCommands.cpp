@@ -3,6 +3,7 @@
 #include "commands/Commands.h"
 #include "core/Frames.h"
 #include "core/MainForm.h"
+#include "core/Models.h"
 
 using frames::Frame;
 
@@ -12,7 +13,7 @@ constexpr int kCashRegisterPauseMs = 50;  // before sale and payment lines
 constexpr int kPrinterSalePauseMs = 300;
 constexpr int kPrinterVoidPauseMs = 100;
 
-bool IsCashRegister(int model) { return model == 1 || model == 2 || model == 3 || model == 5; }
+bool IsCashRegister(int model) { return Model(model).cashRegister; }
 
 // Receipt opening of the configured model; false for an unknown model.
 bool BuildPrijava(TForm1& form, const racun& line, Frame& f) {

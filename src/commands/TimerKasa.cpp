@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cashregister/Answers.h"
+#include "core/Models.h"
 
 using namespace cashregister;
 
@@ -15,7 +16,7 @@ constexpr const char* kSilenceText = "Doslo je do prekida u kominikaciji.Izaberi
 constexpr const char* kGiveUpText = "Doslo je do greske u komunikaciji!";
 constexpr uint8_t kStatusCommand = 0x0D;
 
-bool IsTessaroFamily(int model) { return model == 1 || model == 5; }
+bool IsTessaroFamily(int model) { return Model(model).family == Family::Tessaro; }
 
 // Models 1 and 5 keep no copy of a receipt frame: it is built again from the
 // line at stepIndex, as the next-line step first sent it (their end marker
@@ -117,7 +118,7 @@ void ReceiptSilence(TForm1& f) {
     return;
   }
   if (!f.windows) return;
-  if (f.modelIndex != 1 && f.modelIndex != 5 && f.windows->DialogShowing()) f.windows->CloseDialog();
+  if (!IsTessaroFamily(f.modelIndex) && f.windows->DialogShowing()) f.windows->CloseDialog();
   f.windows->WhenDialogFree([&f] { AskAboutSilentReceipt(f); });
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "config/Konfiguracija.h"
+#include "config/Settings.h"
 #include "config/OfflineApp.h"
 #include "platform/Cp1251.h"
 
@@ -30,25 +30,20 @@ std::string RangeMessage(const std::string& field, int low, int high) {
   return field + " mora biti od " + std::to_string(low) + " do " + std::to_string(high) + "!";
 }
 
-// The message a window has just shown, for a refusal.
-std::string LastMessage(OfflineApp& offline) {
-  return offline.Messages().empty() ? std::string() : offline.Messages().back();
-}
-
-// Puts one value into the configuration window as the operator would, with
-// the window's reactions. Returns the refusal, or empty.
-std::string Apply(OfflineApp& offline, const std::string& field, const std::string& value) {
-  TFrmKonf& k = offline.App().FrmKonf;
-  platform::TControl* edit = field == "Bon"       ? &k.EdtTraceBon
-                             : field == "Komanda" ? &k.EdtTraceToCam
-                             : field == "Greska"  ? &k.EdtTraceFromCam
-                             : field == "Arhiva"  ? &k.EdtTraceArh
-                             : field == "Duzina"  ? &k.EdtDuzina
-                             : field == "IBFM"    ? &k.EdtBroj
-                             : field == "IP"      ? &k.edtIP
-                                                  : nullptr;
-  if (edit) {
-    edit->SetText(value);
+// Puts one value into the settings as the configuration window would take
+// it from the operator, with the window's reactions. Returns the refusal,
+// or empty.
+std::string Apply(Settings& s, const std::string& field, const std::string& value) {
+  std::string* text = field == "Bon"       ? &s.bon
+                      : field == "Komanda" ? &s.komanda
+                      : field == "Greska"  ? &s.greska
+                      : field == "Arhiva"  ? &s.arhiva
+                      : field == "Duzina"  ? &s.duzina
+                      : field == "IBFM"    ? &s.ibfm
+                      : field == "IP"      ? &s.ip
+                                           : nullptr;
+  if (text) {
+    *text = value;
     return {};
   }
 
@@ -67,26 +62,20 @@ std::string Apply(OfflineApp& offline, const std::string& field, const std::stri
   if (!number) return RangeMessage(field, 0, 1);
   const int v = static_cast<int>(*number);
   if (field == "Port") {
-    k.CBPort.SetItemIndex(v - 1);
+    s.port = v;
   } else if (field == "Model") {
-    k.CBModel.SetItemIndex(v - 1);
-    k.CBModelChange();
+    s.model = v;
+    ApplyModelRules(s);
   } else if (field == "Konekcija") {
-    if (v == 0) {
-      k.rbCOM.SetChecked(true);
-    } else {
-      k.rbIP.SetChecked(true);
-      k.rbIPClick();
-      if (!k.rbIP.Checked()) return LastMessage(offline);
-    }
+    s.tcp = v == 1;
+    if (const std::optional<Refusal> r = TcpRefusal(s)) return r->text;
   } else if (field == "Zaokruzi") {
-    k.cbZaokruzi.SetChecked(v == 1);
-    k.cbZaokruziClick();
-    if (v == 1 && !k.cbZaokruzi.Checked()) return LastMessage(offline);
+    s.rounding = v == 1;
+    if (const std::optional<Refusal> r = RoundingRefusal(s)) return r->text;
   } else if (field == "Tray") {
-    k.cbTray.SetChecked(v == 1);
+    s.tray = v == 1;
   } else if (field == "IsprazniBonFolder") {
-    k.CBIsprazniBonFolder.SetItemIndex(v - 1);
+    s.emptying = v;
   }
   return {};
 }
@@ -104,7 +93,7 @@ int RunConfigCommand(const std::vector<std::string>& args) {
     OfflineApp offline;
     // A stored file that cannot be read is not replaced by the built-in record.
     if (!offline.Messages().empty()) return Fail(offline.Messages().front());
-    platform::DataSet& table = offline.App().Form1.SetKonfiguracija;
+    platform::DataSet& table = offline.Form1().SetKonfiguracija;
 
     if (args[0] == "get") {
       std::vector<std::string> fields;
@@ -130,15 +119,15 @@ int RunConfigCommand(const std::vector<std::string>& args) {
     }
     // The model first, as in the window: it decides which link and rounding
     // may be chosen.
+    Settings settings = ReadSettings(table);
     for (int pass = 0; pass < 2; ++pass)
       for (const auto& [field, value] : values) {
         if ((field == "Model") != (pass == 0)) continue;
-        const std::string refusal = Apply(offline, field, value);
+        const std::string refusal = Apply(settings, field, value);
         if (!refusal.empty()) return Fail(refusal);
       }
-    TFrmKonf& k = offline.App().FrmKonf;
-    if (!k.Proveri()) return Fail(LastMessage(offline));
-    k.Sacuvaj();
+    if (const std::optional<Refusal> r = CheckSettings(settings)) return Fail(r->text);
+    StoreSettings(table, settings, offline.env().WorkFile(kConfigFile));
     table.First();
     for (const auto& entry : values) PrintField(table, entry.first);
     return 0;

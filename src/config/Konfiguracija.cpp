@@ -1,34 +1,13 @@
 #include "config/Konfiguracija.h"
 
-#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "core/MainForm.h"
-#include "shell/dialogunit.h"
+#include "core/Models.h"
 
 using platform::ControlKind;
 
-namespace {
-
-constexpr int kTessaro = 1;
-constexpr int kLumora = 4;
-// Only six digits of the factory number travel in a frame; a longer number
-// would address a device of another number without anyone noticing.
-constexpr std::size_t kFactoryDigits = 6;
-
-// Blanks and control characters removed at both ends.
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-bool AllDigits(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
 
 TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
     : TForm(env.host, "FrmKonf"),
@@ -114,6 +93,28 @@ TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
   OnClose = [this] { FormClose(); };
 }
 
+Settings TFrmKonf::Fields() const {
+  Settings s;
+  s.bon = EdtTraceBon.Text();
+  s.komanda = EdtTraceToCam.Text();
+  s.greska = EdtTraceFromCam.Text();
+  s.arhiva = EdtTraceArh.Text();
+  s.duzina = EdtDuzina.Text();
+  s.ibfm = EdtBroj.Text();
+  s.ip = edtIP.Text();
+  s.port = CBPort.ItemIndex() + 1;
+  s.model = CBModel.ItemIndex() + 1;
+  s.tcp = rbIP.Checked();
+  s.rounding = cbZaokruzi.Checked();
+  s.tray = cbTray.Checked();
+  s.emptying = CBIsprazniBonFolder.ItemIndex() + 1;
+  return s;
+}
+
+void TFrmKonf::Refuse(const Refusal& r) {
+  if (form1_.windows) form1_.windows->ShowMessage(MessageMode::AsLeft, r.title, r.text);
+}
+
 void TFrmKonf::UcitajSlog() {
   platform::DataSet& t = form1_.SetKonfiguracija;
   t.First();
@@ -125,8 +126,8 @@ void TFrmKonf::UcitajSlog() {
   EdtTraceFromCam.SetText(textOf("Greska"));
   EdtTraceArh.SetText(textOf("Arhiva"));
   EdtDuzina.SetText(textOf("Duzina"));
-  form1_.nameLength = intOf("Duzina");
 
+  // A stored value outside a field's range leaves that field as it was.
   const int port = intOf("Port");
   if (port >= 1 && port <= 8) CBPort.SetItemIndex(port - 1);
   const int model = intOf("Model");
@@ -136,7 +137,7 @@ void TFrmKonf::UcitajSlog() {
   if (link == 1) rbIP.SetChecked(true);
   const int rounding = intOf("Zaokruzi");
   if (rounding == 0 || rounding == 1) cbZaokruzi.SetChecked(rounding == 1);
-  cbZaokruzi.SetEnabled(CBModel.ItemIndex() + 1 == kTessaro);
+  cbZaokruzi.SetEnabled(Model(CBModel.ItemIndex() + 1).rounding);
   const int tray = intOf("Tray");
   if (tray == 0 || tray == 1) cbTray.SetChecked(tray == 1);
   const int emptying = intOf("IsprazniBonFolder");
@@ -144,76 +145,31 @@ void TFrmKonf::UcitajSlog() {
   EdtBroj.SetText(textOf("IBFM"));
   edtIP.SetText(textOf("IP"));
 
-  form1_.hostAddress = textOf("IP");
-  form1_.factoryNumber = textOf("IBFM");
-  form1_.portNumber = textOf("Port");
-  form1_.modelIndex = model;
-  // Only COM1 to COM8 can be chosen; another stored number opens no device
-  // the operator never picked.
-  if (port >= 1 && port <= 8) form1_.ComPort.SetPortName("COM" + form1_.portNumber);
+  SettingsIntoSession(form1_);
 }
 
 bool TFrmKonf::Proveri() {
-  auto refuse = [this](const std::string& title, const std::string& text) {
-    form1_.Dialog->Prikazi(title, text);
-    return false;
-  };
-  const std::string number = EdtBroj.Text();
-  if (!AllDigits(number)) return refuse("GRESKA!", "Broj kase mora biti numericki!");
-  if (rbIP.Checked() && Trim(edtIP.Text()).empty()) return refuse("Greska", "Morate uneti IP adresu!");
-  for (const platform::TControl* edit :
-       {&EdtTraceBon, &EdtTraceToCam, &EdtTraceFromCam, &EdtTraceArh, &EdtDuzina, &EdtBroj})
-    if (edit->Text().empty()) return refuse("GRESKA!", "Svi parametri moraju biti definisani!");
-  if (number.size() > kFactoryDigits) return refuse("GRESKA!", "Broj kase moze imati najvise 6 cifara!");
-  return true;
+  const std::optional<Refusal> refusal = CheckSettings(Fields());
+  if (refusal) Refuse(*refusal);
+  return !refusal;
 }
 
 void TFrmKonf::Sacuvaj() {
-  platform::DataSet& t = form1_.SetKonfiguracija;
-  t.First();
-  t.Edit();
-  try {
-    t.FieldByName("Bon").SetAsString(EdtTraceBon.Text());
-    t.FieldByName("Komanda").SetAsString(EdtTraceToCam.Text());
-    t.FieldByName("Greska").SetAsString(EdtTraceFromCam.Text());
-    t.FieldByName("Arhiva").SetAsString(EdtTraceArh.Text());
-    t.FieldByName("Duzina").SetAsString(EdtDuzina.Text());
-    t.FieldByName("Port").SetAsInteger(CBPort.ItemIndex() + 1);
-    t.FieldByName("Model").SetAsInteger(CBModel.ItemIndex() + 1);
-    t.FieldByName("IBFM").SetAsString(EdtBroj.Text());
-    t.FieldByName("IP").SetAsString(Trim(edtIP.Text()));
-    // TCP/IP only when it was chosen: a stored link of neither kind becomes
-    // the serial port, the one every model has.
-    t.FieldByName("Konekcija").SetAsInteger(rbIP.Checked() ? 1 : 0);
-    t.FieldByName("Zaokruzi").SetAsInteger(cbZaokruzi.Checked() ? 1 : 0);
-    t.FieldByName("Tray").SetAsInteger(cbTray.Checked() ? 1 : 0);
-    t.FieldByName("IsprazniBonFolder").SetAsInteger(CBIsprazniBonFolder.ItemIndex() + 1);
-  } catch (...) {
-    // A half-edited record must not reach the file with a later save.
-    t.Cancel();
-    throw;
-  }
-  t.Post();
-  form1_.nameLength = t.FieldByName("Duzina").AsInteger();
-  t.SaveToFile(env_.WorkFile("Konfiguracija.dat"));
+  StoreSettings(form1_.SetKonfiguracija, Fields(), env_.WorkFile(kConfigFile));
+  form1_.nameLength = form1_.SetKonfiguracija.FieldByName("Duzina").AsInteger();
 }
 
 void TFrmKonf::BitBtn1Click() {
   if (!Proveri()) return;
   Sacuvaj();
 
-  platform::DataSet& t = form1_.SetKonfiguracija;
-  form1_.factoryNumber = t.FieldByName("IBFM").AsString();
-  form1_.portNumber = t.FieldByName("Port").AsString();
-  form1_.modelIndex = t.FieldByName("Model").AsInteger();
-  form1_.hostAddress = t.FieldByName("IP").AsString();
-  form1_.ComPort.SetPortName("COM" + form1_.portNumber);
+  SettingsIntoSession(form1_);
 
   if (rbCOM.Checked()) {
     // An opening error ends the handler; the error display shows its text.
     form1_.ComPort.Open();
     if (!form1_.ComPort.Connected()) {
-      form1_.Dialog->Prikazi("Greska", "Port nije otvoren! Proverite kablove.");
+      Refuse({"Greska", "Port nije otvoren! Proverite kablove."});
       return;
     }
   }
@@ -221,7 +177,7 @@ void TFrmKonf::BitBtn1Click() {
     try {
       form1_.OtvoriTcp(true);
     } catch (const std::runtime_error&) {
-      form1_.Dialog->Prikazi("GRESKA", "Problem u uspostavljanju konekcije! Proverite kablove");
+      Refuse({"GRESKA", "Problem u uspostavljanju konekcije! Proverite kablove"});
       return;
     }
   }
@@ -239,22 +195,25 @@ void TFrmKonf::BitBtn2Click() {
 }
 
 void TFrmKonf::rbIPClick() {
-  if (CBModel.ItemIndex() + 1 == kLumora) return;
-  form1_.Dialog->Prikazi("Greska", "Izabrani model fiskalnog uredjaja ne podrzava ovu funkcionalnost!");
-  rbCOM.SetChecked(true);
+  if (const std::optional<Refusal> r = TcpRefusal(Fields())) {
+    Refuse(*r);
+    rbCOM.SetChecked(true);
+  }
 }
 
 void TFrmKonf::CBModelChange() {
-  const int model = CBModel.ItemIndex() + 1;
-  if (model != kLumora) rbCOM.SetChecked(true);
-  if (model != kTessaro) cbZaokruzi.SetChecked(false);
-  cbZaokruzi.SetEnabled(model == kTessaro);
+  Settings s = Fields();
+  ApplyModelRules(s);
+  if (!s.tcp) rbCOM.SetChecked(true);
+  cbZaokruzi.SetChecked(s.rounding);
+  cbZaokruzi.SetEnabled(Model(s.model).rounding);
 }
 
 void TFrmKonf::cbZaokruziClick() {
-  if (CBModel.ItemIndex() + 1 == kTessaro || !cbZaokruzi.Checked()) return;
-  form1_.Dialog->Prikazi("Greska", "Izabrani model fiskalnog uredjaja ne podrzava ovu funkcionalnost!");
-  cbZaokruzi.SetChecked(false);
+  if (const std::optional<Refusal> r = RoundingRefusal(Fields())) {
+    Refuse(*r);
+    cbZaokruzi.SetChecked(false);
+  }
 }
 
 void TFrmKonf::FormClose() {}

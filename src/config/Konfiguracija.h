@@ -2,6 +2,7 @@
 // running bridge; the record behind it lives in Konfiguracija.dat.
 #pragma once
 
+#include "config/Settings.h"
 #include "core/Env.h"
 #include "platform/Controls.h"
 
@@ -61,6 +62,10 @@ class TFrmKonf : public platform::TForm {
   void FormClose();
 
  private:
+  // The fields as they stand.
+  Settings Fields() const;
+  void Refuse(const Refusal& r);
+
   Env& env_;
   TForm1& form1_;
 };

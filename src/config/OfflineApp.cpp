@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "config/Settings.h"
 #include "platform/Cp1251.h"
 #include "platform/FileSystem.h"
 #include "platform/HeadlessHost.h"
@@ -80,11 +81,15 @@ struct OfflineApp::Parts {
 
 OfflineApp::OfflineApp(const std::string& workDir) : parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
-  app_ = std::make_unique<Application>(Env{p.loop, p.host, p.fs, p.clock, p.port, p.tcp, p.random, workDir});
-  app_->FrmKonf.UcitajSlog();
+  env_ = std::make_unique<Env>(Env{p.loop, p.host, p.fs, p.clock, p.port, p.tcp, p.random, workDir});
+  form1_ = std::make_unique<TForm1>(*env_);
+  SettingsIntoSession(*form1_);
 }
 
-OfflineApp::~OfflineApp() = default;
+OfflineApp::~OfflineApp() {
+  form1_.reset();
+  env_.reset();
+}
 
 const std::vector<std::string>& OfflineApp::Messages() const { return parts_->host.messages; }
 

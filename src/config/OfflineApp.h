@@ -1,7 +1,8 @@
-// The bridge without its device, for the command line: the windows and
-// tables of a working directory on a host that shows nothing, with links
-// that refuse to open. The stored configuration is loaded into the
-// configuration window as at start-up; no port or connection is opened.
+// The bridge without its device and without its windows, for the command
+// line: the session and the two tables of a working directory on a host
+// that shows nothing, with links that refuse to open. The stored
+// configuration is taken into the session as at start-up; no port or
+// connection is opened.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/App.h"
+#include "core/MainForm.h"
 
 class OfflineApp {
  public:
@@ -18,14 +19,16 @@ class OfflineApp {
   explicit OfflineApp(const std::string& workDir = {});
   ~OfflineApp();
 
-  Application& App() { return *app_; }
+  TForm1& Form1() { return *form1_; }
+  Env& env() { return *env_; }
   // Every message and error the windows showed, in order.
   const std::vector<std::string>& Messages() const;
 
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
-  std::unique_ptr<Application> app_;
+  std::unique_ptr<Env> env_;
+  std::unique_ptr<TForm1> form1_;
 };
 
 // Code page 1251 text written to a stream as UTF-8 with a line end.

@@ -7,6 +7,7 @@
 #include "articles/ArtUnit.h"
 #include "config/Konfiguracija.h"
 #include "core/MainForm.h"
+#include "core/Models.h"
 #include "reports/Izvestaji.h"
 #include "shell/UputstvoUnit.h"
 
@@ -70,7 +71,7 @@ void TForm1::OtvoriKonfiguraciju() {
 }
 
 void TForm1::ModelLayout() {
-  const bool printer = modelIndex == 4;
+  const bool printer = Model(modelIndex).family == Family::Printer;
   BtnIzvestaji.SetVisible(printer);
   if (printer) BtnIzvestaji.SetTop(131);
   BtnKonfig.SetTop(printer ? 180 : 131);

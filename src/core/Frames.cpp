@@ -1,5 +1,7 @@
 #include "core/Frames.h"
 
+#include "core/Models.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -118,19 +120,6 @@ void TForm1::Write_(const uint8_t* data, int count) {
 
 namespace frames {
 
-uint8_t FamilyByte(int model) {
-  switch (model) {
-    case 2:
-    case 3:
-      return 2;
-    case 4:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
-uint8_t SecondByte(int model) { return model == 4 ? 0x01 : 0x11; }
 
 Frame Long(TForm1& form, uint8_t family, uint8_t second, uint8_t command, int n) {
   Frame f;
@@ -146,7 +135,8 @@ Frame Long(TForm1& form, uint8_t family, uint8_t second, uint8_t command, int n)
 }
 
 Frame LongForModel(TForm1& form, uint8_t command, int n) {
-  return Long(form, FamilyByte(form.modelIndex), SecondByte(form.modelIndex), command, n);
+  const ModelFacts& m = Model(form.modelIndex);
+  return Long(form, m.familyByte, m.secondByte, command, n);
 }
 
 void Seal(TForm1& form, Frame& frame) {

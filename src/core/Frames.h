@@ -25,12 +25,6 @@ struct Frame {
   std::string Str() const { return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)); }
 };
 
-// Header constants of a model: the family byte (1 for models 1 and 5, 2 for
-// models 2 and 3, 4 for the printer) and frame byte 2 (0x01 for the
-// printer, 0x11 for the cash registers).
-uint8_t FamilyByte(int model);
-uint8_t SecondByte(int model);
-
 // Starts a long frame with an n-byte payload: start byte, family, byte 2,
 // the factory number, the low byte of frameSequence, command and length.
 Frame Long(TForm1& form, uint8_t family, uint8_t second, uint8_t command, int n);

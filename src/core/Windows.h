@@ -30,6 +30,8 @@ struct LiveSettings {
   std::string commandFolder;
   std::string errorFolder;
   std::string archiveFolder;
+  // The name length as typed, not yet checked.
+  std::string nameLength;
   // Model 1: amounts rounded by the device rather than checked exactly.
   bool rounding = false;
   // What Start does with files found in the receipt folder: 0 nothing,

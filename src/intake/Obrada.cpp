@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "articles/ArtUnit.h"
-#include "config/Konfiguracija.h"
 #include "core/MainForm.h"
+#include "core/Models.h"
 #include "intake/TextLines.h"
 #include "platform/DataSet.h"
-#include "shell/dialogunit.h"
 
 using intake::ReadWhole;
 using intake::Trim;
@@ -23,18 +21,6 @@ namespace {
 // end marker.
 constexpr int kMaxReceiptLines = kReceiptLines - 1;
 
-// The article table is this close to the model's capacity: the operator is
-// told to empty the device before receipts start to fail.
-int WarningLimit(int model) {
-  switch (model) {
-    case 1: return 3990;
-    case 2:
-    case 3: return 2990;
-    case 4: return 59990;
-    case 5: return 11990;
-    default: return -1;
-  }
-}
 
 // Columns of a line, counted from 1; a part beyond the line's end is empty.
 std::string Cols(const std::string& line, int first, int width) {
@@ -131,12 +117,13 @@ void TForm1::Obrada() {
   for (racun& r : receipt.receiptLines) r = racun{};
 
   const int count = setArtikli.RecordCount();
-  const int limit = WarningLimit(modelIndex);
+  // The article table is this close to the model's capacity: the operator
+  // is told to empty the device before receipts start to fail.
+  const int limit = Model(modelIndex).warningLimit;
   if (limit >= 0 && count > limit) {
     if (windows)
       windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
-                                      (modelIndex == 4 ? " artikala. Pozeljno je uraditi praznjenje stampaca!"
-                                                       : " artikala. Pozeljno je uraditi praznjenje kase!"));
+                                      " artikala. Pozeljno je uraditi praznjenje " + Model(modelIndex).deviceWord + "!");
   }
 
   const std::string path = platform::JoinPath(ReceiptFolder(), receipt.bonFileName);
@@ -279,7 +266,7 @@ void TForm1::Obrada() {
   // A receipt without a single line has no totals to check, and the totals
   // of a receipt cut at the 255 lines it can hold would not be its own.
   if (n > 0 && n <= kMaxReceiptLines) {
-    const bool exact = modelIndex == 1 && !Live().rounding;
+    const bool exact = Model(modelIndex).rounding && !Live().rounding;
     int64_t exactT = 0, exactPay[3] = {0, 0, 0};
     double roundT = 0, roundPay[3] = {0, 0, 0};
     int lines[3] = {0, 0, 0};

@@ -3,44 +3,22 @@
 // local article table, which mirrors the device's article memory: a known,
 // unchanged article is sold under its number, anything else is written to
 // the device first and enters the table on the device's confirmation.
-#include "articles/ArtUnit.h"
 #include "cashregister/Answers.h"
 #include "core/MainForm.h"
-#include "shell/dialogunit.h"
+#include "core/Models.h"
+#include "core/Text.h"
 
 namespace {
 
-// Rows of the local table each model's article memory holds.
-int Capacity(int model) {
-  switch (model) {
-    case 1:
-      return 4000;
-    case 2:
-    case 3:
-      return 3000;
-    case 4:
-      return 60000;
-    case 5:
-      return 12000;
-    default:
-      return 0;
-  }
-}
 
-// Texts are compared with blanks removed at both ends, letter case counting.
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
-std::string Text(platform::DataSet& t, const char* field) { return Trim(t.FieldByName(field).AsString()); }
+std::string Text(platform::DataSet& t, const char* field) { return text::Trim(t.FieldByName(field).AsString()); }
 
 // The row's point-of-sale code or its bar code is the line's code.
 bool HoldsCode(platform::DataSet& t, const std::string& code) {
   for (const char* field : {"KSIFRA", "BARKOD"}) {
     platform::Field f = t.FieldByName(field);
-    if (!f.IsNull() && Trim(f.AsString()) == code) return true;
+    if (!f.IsNull() && text::Trim(f.AsString()) == code) return true;
   }
   return false;
 }
@@ -85,7 +63,7 @@ void TForm1::PocetakRacuna() {
              "stampaca.");
       return;
     }
-    if (t.RecordCount() >= Capacity(4)) {
+    if (t.RecordCount() >= Model(4).capacity) {
       Refuse(*this, "Napunili ste bazu artikala. Uradite praznjenje fiskalnog stampaca!");
       return;
     }
@@ -163,13 +141,12 @@ void TForm1::Provera(int index) {
   }
   // A table that has grown past the device's memory (by an import, say) is
   // as full as one that has just reached it.
-  if (t.RecordCount() >= Capacity(modelIndex)) {
+  if (t.RecordCount() >= Model(modelIndex).capacity) {
     Refuse(*this, "Napunili ste bazu artikala. Uraditi praznjenje kase!");
     return;
   }
   int32_t next = NextNumber(t);
-  // Position 704 of the Tessaro is not an article position.
-  if (modelIndex == 1 && next == 704) next = 705;
+  if (Model(modelIndex).skips704 && next == 704) next = 705;
 
   if (modelIndex == 2) {
     // Model 2 sells only what its memory holds as it is: articles are

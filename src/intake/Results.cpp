@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/Konfiguracija.h"
 #include "core/MainForm.h"
-#include "shell/dialogunit.h"
 
 namespace {
 

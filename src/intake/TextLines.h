@@ -7,23 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Text.h"
+
 namespace intake {
 
-// Characters up to the space (blanks, tabs, control characters) count as
-// blank wherever a line or a field is trimmed.
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-inline std::string TrimRight(const std::string& s) {
-  size_t end = s.size();
-  while (end > 0 && IsBlank(s[end - 1])) --end;
-  return s.substr(0, end);
-}
-
-inline std::string Trim(const std::string& s) {
-  size_t begin = 0;
-  while (begin < s.size() && IsBlank(s[begin])) ++begin;
-  return TrimRight(s.substr(begin));
-}
+using text::IsBlank;
+using text::Trim;
+using text::TrimRight;
 
 // The lines of a text file, trailing blanks and control characters removed.
 // A line ends at LF, so CR LF and LF files read alike (the CR is trimmed with

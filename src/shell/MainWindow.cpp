@@ -9,14 +9,12 @@
 #include "articles/ArtUnit.h"
 #include "config/Konfiguracija.h"
 #include "core/MainForm.h"
+#include "core/Models.h"
 #include "printer/ClientThread.h"
 #include "reports/Izvestaji.h"
 #include "shell/dialogunit.h"
 
 namespace {
-
-constexpr int kLumora = 4;
-constexpr int kMiravel = 5;
 
 // Mouse messages of the tray icon, carried in the horizontal coordinate of
 // the callback's mouse-move message.
@@ -104,7 +102,7 @@ void TForm1::BtnStartClick() {
   BtnIzvestaji.SetEnabled(false);
   nameLength = static_cast<int32_t>(*length);
 
-  if (modelIndex == kLumora) {
+  if (Model(modelIndex).family == Family::Printer) {
     // The printer's status answer starts the poll.
     GetStatus();
   } else {
@@ -198,7 +196,7 @@ void TForm1::Vratiti1Click() { Restore(); }
 void TForm1::Zatvori1Click() { Close(); }
 
 void TForm1::FormClose() {
-  if (modelIndex == kMiravel && env.host.Confirm("Da li zelite da izadjete iz rezima fiskalnog stampaca?")) {
+  if (Model(modelIndex).leavesPrinterMode && env.host.Confirm("Da li zelite da izadjete iz rezima fiskalnog stampaca?")) {
     // The program ends even when the command cannot be sent; the error
     // display says why.
     platform::RunHandler([this] { IzlazPrinter(); });

@@ -61,6 +61,7 @@ LiveSettings ShellWindows::Live() const {
   s.commandFolder = konf_.EdtTraceToCam.Text();
   s.errorFolder = konf_.EdtTraceFromCam.Text();
   s.archiveFolder = konf_.EdtTraceArh.Text();
+  s.nameLength = konf_.EdtDuzina.Text();
   s.rounding = konf_.cbZaokruzi.Checked();
   s.receiptFolderMode = konf_.CBIsprazniBonFolder.ItemIndex();
   return s;
