@@ -3,7 +3,7 @@
 //
 //   brelint-devsim --model N (--pty | --tcp PORT) [--script FILE] [--journal FILE]
 //                  [--factory NNNNNN] [--no-pace] [--no-ready-notice]
-//                  [--clock "YYYY-MM-DD HH:MM:SS"] [--receipt-number N]
+//                  [--clock "YYYY-MM-DD HH:MM:SS"] [--receipt-number N] [--report-busy MS]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -35,7 +35,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: brelint-devsim --model N (--pty | --tcp PORT) [--script FILE] [--journal FILE]\n"
                "                      [--factory NNNNNN] [--no-pace] [--no-ready-notice]\n"
-               "                      [--clock \"YYYY-MM-DD HH:MM:SS\"] [--receipt-number N]\n");
+               "                      [--clock \"YYYY-MM-DD HH:MM:SS\"] [--receipt-number N] [--report-busy MS]\n");
 }
 
 struct Args {
@@ -88,6 +88,10 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       a.options.paced = false;
     } else if (arg == "--no-ready-notice") {
       a.options.printerReadyNotice = false;
+    } else if (arg == "--report-busy") {
+      const char* v = value();
+      if (!v || !ParseInt(v, 0, 3600000, n)) return false;
+      a.options.reportBusyMs = static_cast<int>(n);
     } else if (arg == "--receipt-number") {
       const char* v = value();
       if (!v || !ParseInt(v, 0, 0x7FFFFFFF, n)) return false;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "devsim/Device.h"
+#include "platform/Locale.h"
 #include "support/SimLink.h"
 #include "support/TestBridge.h"
 
@@ -171,6 +172,114 @@ TEST(Builders, PrinterReceiptThroughTheBuildersAlone) {
   // The printer stored the article from the sale itself.
   ASSERT_TRUE(b.sim->articles().Get(12).has_value());
   EXPECT_EQ(b.sim->articles().Get(12)->name, "MLEKO");
+  EXPECT_TRUE(b.errors.empty()) << b.errors.front();
+}
+
+// Every frame the bridge builds for the fiscal printer, in the order an
+// operator's day could bring them, gets the printer's answer: the command's
+// code carried out, the record, the clock, and the ready report after each
+// document.
+TEST(Builders, ThePrinterAnswersEveryFrameTheBridgeBuilds) {
+  Bridge b(4);
+  TForm1& f = b.f();
+  std::string rx;
+  std::vector<std::string> frames;
+  f.ComPort.OnRxChar = [&](int count) {
+    rx += f.ComPort.ReadStr(count);
+    for (;;) {
+      const bool isLong = !rx.empty() && static_cast<uint8_t>(rx[0]) == 0xAA;
+      size_t need = 0;
+      if (isLong && rx.size() >= 9) need = static_cast<uint8_t>(rx[8]) + 12u;
+      if (!isLong && rx.size() >= 3) need = static_cast<uint8_t>(rx[2]) + 4u;
+      if (need == 0 || rx.size() < need) return;
+      const std::string a = rx.substr(0, need);
+      rx.erase(0, need);
+      char text[16];
+      if (isLong)
+        std::snprintf(text, sizeof text, "L%d%s", static_cast<uint8_t>(a[15]), static_cast<uint8_t>(a[9]) == 0xFF ? "" : "!");
+      else if (static_cast<uint8_t>(a[1]) == 0x84)
+        std::snprintf(text, sizeof text, "S84:%d", static_cast<uint8_t>(a[3]) | static_cast<uint8_t>(a[4]) << 8);
+      else
+        std::snprintf(text, sizeof text, "S%02X", static_cast<uint8_t>(a[1]));
+      frames.push_back(text);
+      f.TimerKasa.SetEnabled(false);
+      f.frameSequence += 2;
+    }
+  };
+  racun header = Line(kTagHeader);
+  header.headerNumber = 3;
+  racun item = Line(kTagItem);
+  item.articleNumber = 12;
+  item.quantity = 1.5;
+  item.price = 89.9;
+  item.name = "MLEKO";
+  item.taxGroup = 2;
+  item.code = "3860001234567";
+  item.deviceCode = item.code;
+  racun payment = Line(kTagPayment);
+  payment.paymentAmount = 134.85;
+  const std::string march1 = platform::FormatShortDate({2024, 3, 1});
+  const std::string march15 = platform::FormatShortDate({2024, 3, 15});
+
+  const struct {
+    const char* what;
+    std::function<void()> send;
+    std::vector<std::string> answers;
+    int waitMs = 500;
+  } steps[] = {
+      {"status", [&] { f.GetStatus(); }, {"L13"}},
+      {"operator log-in", [&] { f.PrijavaOperatera(); }, {"L1"}},
+      {"article write", [&] { f.UpisArtikla(7, "SOK", "0000000000000", 2, 120.5); }, {"L19"}},
+      {"article read", [&] { f.CitanjeArtikla(1); }, {"S84:7"}},
+      {"next article", [&] { f.CitajSledeci(); }, {"S84:0"}},
+      {"clock", [&] { f.DatumVreme(); }, {"S60"}},
+      {"display", [&] { f.LcdShow("DOBRO DOSLI", 0); }, {"L29"}},
+      {"display off", [&] { f.LcdShow("", 2); }, {"L29"}},
+      {"drawer", [&] { f.OtvoriFioku(); }, {"L21"}},
+      {"free text", [&] { f.FreeTextBegin(); }, {"L7"}},
+      {"free text line", [&] { f.FreeTextPrint("PRVI RED"); }, {"L5"}},
+      {"free text end", [&] { f.FreeTextEnd(); }, {"L6", "L13"}},
+      {"report by article", [&] { f.Izvestaj(3, "1", "60000"); }, {"L8"}, 2000},
+      {"periodic report", [&] { f.Izvestaj(2, march1, march15); }, {"L8"}, 2000},
+      {"status after the reports", [&] { f.GetStatus(); }, {"L13"}},
+      {"totals", [&] { f.IsprazniTotal(); }, {"L18"}},
+      {"receipt opening", [&] { f.Prijava(header); }, {"L1"}},
+      {"sale", [&] { f.ProdajaArt(item); }, {"L3"}},
+      {"void", [&] { f.PonistiArt(item); }, {"L4"}},
+      {"cancel", [&] { f.StornirajRacun(); }, {"L12", "L13"}},
+      {"receipt opening", [&] { f.Prijava(header); }, {"L1"}},
+      {"sale", [&] { f.ProdajaArt(item); }, {"L3"}},
+      {"payment", [&] { f.Placanje(payment); }, {"L9"}},
+      {"end of receipt", [&] { f.KrajRacuna(); }, {"L11", "L13"}},
+      {"emptying", [&] { f.IsprazniStampac(1, 60000); }, {"L15"}},
+  };
+  for (const auto& step : steps) {
+    frames.clear();
+    step.send();
+    b.loop.Advance(step.waitMs);
+    EXPECT_EQ(frames, step.answers) << step.what;
+  }
+  const std::vector<std::string> lines = b.sim->journal().Lines();
+  const std::vector<std::string> expected = {
+      "DISPLAY mode=0 text=\"DOBRO DOSLI\"",
+      "DISPLAY mode=2 text=\"\"",
+      "DRAWER OPEN",
+      "FREETEXT BEGIN",
+      "FREETEXT LINE \"PRVI RED\"",
+      "FREETEXT END",
+      "REPORT kind=3 first=1 last=60000",
+      "REPORT kind=2 first=240301 last=240315",
+      "RECEIPT OPEN header=3 date=2025-01-01 time=08:00",
+      "SALE article=12 qty=1.500 price=89.90 tax=2 code=3860001234567 name=\"MLEKO\"",
+      "VOID article=12 qty=1.500 price=89.90 tax=2 code=3860001234567 name=\"MLEKO\"",
+      "RECEIPT CANCELLED",
+      "RECEIPT OPEN header=3 date=2025-01-01 time=08:00",
+      "SALE article=12 qty=1.500 price=89.90 tax=2 code=3860001234567 name=\"MLEKO\"",
+      "PAYMENT type=0 amount=134.85",
+      "RECEIPT CLOSED number=1",
+  };
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(b.sim->articles().Count(), 0u) << "emptied at the end";
   EXPECT_TRUE(b.errors.empty()) << b.errors.front();
 }
 

@@ -193,6 +193,39 @@ TEST(Script, SetsUpFaultsAndArticles) {
   EXPECT_EQ(d->faults().TakeBusyState(), 12);
 }
 
+TEST(Script, SetsUpThePrinter) {
+  Options o;
+  o.model = 4;
+  o.paced = false;
+  auto d = Device::Create(o);
+  const std::string script =
+      "printer state 31\n"
+      "printer report 9000 20\n"
+      "printer clearing 700\n"
+      "no-ready-notice after 1\n"
+      "on 0x0D bytewise 2 always\n"
+      "on 0x82 refuse clearing\n"
+      "on 0x84 refuse parameter\n"
+      "on 0x60 refuse unable\n"
+      "on 0x20 refuse 0x77\n";
+  ASSERT_EQ(ApplyScript(script, *d), "");
+  EXPECT_EQ(d->options().reportBusyMs, 9000);
+  EXPECT_EQ(d->options().reportBusyState, 20);
+  EXPECT_EQ(d->options().clearingMs, 700);
+  const auto& f = d->faults().list();
+  ASSERT_EQ(f.size(), 6u);
+  EXPECT_EQ(f[0].kind, FaultKind::NoReadyNotice);
+  EXPECT_EQ(f[0].times, 1);
+  EXPECT_EQ(f[0].skip, 1);
+  EXPECT_EQ(f[1].kind, FaultKind::Bytewise);
+  EXPECT_EQ(f[1].value, 2u);
+  EXPECT_EQ(f[1].times, kAlways);
+  std::vector<uint32_t> reasons;
+  for (size_t i = 2; i < f.size(); ++i) reasons.push_back(f[i].value);
+  EXPECT_EQ(reasons, (std::vector<uint32_t>{0x32, 0x10, 0x01, 0x77}));
+  EXPECT_EQ(d->faults().TakePrinterState(), 31);
+}
+
 TEST(Script, ReportsTheFirstBadLineAndAppliesNothing) {
   const struct {
     std::string text, problem;
@@ -205,6 +238,15 @@ TEST(Script, ReportsTheFirstBadLineAndAppliesNothing) {
       {"article 5000 price=1 tax=1 name=A\n", "line 1: position 5000 is not in the article memory"},
       {"article 5 tax=1 name=A\n", "line 1: an article needs price= and tax="},
       {"launch\n", "line 1: unknown statement 'launch'"},
+      {"printer state\n", "line 1: missing state"},
+      {"printer state 256\n", "line 1: a printer state is a byte: 256"},
+      {"printer report -1\n", "line 1: milliseconds must be 0 to 3600000: -1"},
+      {"printer clearing 5 6\n", "line 1: unexpected '6'"},
+      {"printer asleep\n",
+       "line 1: printer takes: busy <N> [<state>], state <S>, report <ms> [<state>] or clearing <ms>"},
+      {"on 0x0D bytewise\n", "line 1: missing gap"},
+      {"on 0x84 refuse sometimes\n", "line 1: not a number for reason: 'sometimes'"},
+      {"no-ready-notice twice\n", "line 1: count must be once, always or a number above 0: 'twice'"},
   };
   for (const auto& c : cases) {
     Options o;

@@ -183,6 +183,34 @@ TEST(Program, ServesTcpOnLoopbackAndTakesANewConnectionAfterADrop) {
   EXPECT_EQ(p.Stop(), 0);
 }
 
+// The fiscal printer on its serial link: a report keeps it busy for as long
+// as --report-busy says, and a scripted state is what it starts in.
+TEST(Program, ThePrinterServesAPseudoTerminal) {
+  TempDir dir;
+  const fs::path script = dir.path / "printer.txt";
+  std::ofstream(script) << "printer state 1\n";
+  Program p({"--model", "4", "--pty", "--no-pace", "--factory", "4711", "--report-busy", "60000", "--script",
+             script.string()});
+  const std::string line = p.FirstLine();
+  ASSERT_EQ(line.rfind("PTY /dev/pts/", 0), 0u) << line;
+  const int fd = ::open(line.substr(4).c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  auto ask = [&](const std::string& request, size_t answer) {
+    EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    return ReadFor(fd, answer);
+  };
+  EXPECT_EQ(B(ask(Request(4, 0x0D, "", 3, "4711"), 28), 10), 1) << "the scripted state";
+  EXPECT_EQ(B(ask(Request(4, 0x08, Payload(9), 5, "4711"), 28), 9), 0xFF) << "daily report";
+  EXPECT_EQ(B(ask(Request(4, 0x0D, "", 7, "4711"), 28), 10), 12) << "printing it";
+  EXPECT_EQ(ask(H("5F 60 00 0D"), 7), H("5F F5 03 60 00 01 0D"));
+  ::close(fd);
+  EXPECT_EQ(p.Stop(), 0);
+}
+
 TEST(Program, RefusesABadScriptOrCommandLine) {
   TempDir dir;
   const fs::path script = dir.path / "bad.txt";

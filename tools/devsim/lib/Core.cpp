@@ -199,10 +199,19 @@ void Core::Schedule(const std::vector<Answer>& answers, const Faults::Hit& hit, 
   for (const Fault& f : hit.shaping) {
     if (f.kind == FaultKind::Late) start += f.value;
     if (f.kind == FaultKind::BadCheck) badCheck = true;
-    if (f.kind == FaultKind::Split) split = &f;
+    if (f.kind == FaultKind::Split || f.kind == FaultKind::Bytewise) split = &f;
     if (f.kind == FaultKind::Garbage) garbage += f.value;
   }
   if (answers.empty()) return;
+  // One byte a piece: a split into pieces of one as long as the answer.
+  Fault bytewise;
+  if (split && split->kind == FaultKind::Bytewise) {
+    size_t longest = 0;
+    for (const Answer& a : answers) longest = std::max(longest, a.bytes.size());
+    bytewise = *split;
+    bytewise.pieces.assign(longest, 1);
+    split = &bytewise;
+  }
 
   int64_t end = start;
   bool first = true;

@@ -20,6 +20,7 @@ class Core : public Device {
   Faults& faults() override { return faults_; }
   void Disconnected() override;
   const Options& options() const override { return opt_; }
+  Options& options() override { return opt_; }
 
  protected:
   struct Answer {

@@ -86,6 +86,13 @@ Faults& Faults::DropConnection(int command, int times) {
 
 Faults& Faults::NotStored(int times) { return Add({.kind = FaultKind::NotStored, .times = times}); }
 
+Faults& Faults::SingleBytes(int command, int gapMs, int times) {
+  return Add({.kind = FaultKind::Bytewise, .command = command, .times = times,
+              .value = static_cast<uint32_t>(gapMs)});
+}
+
+Faults& Faults::NoReadyNotice(int times) { return Add({.kind = FaultKind::NoReadyNotice, .times = times}); }
+
 Faults& Faults::After(int n) {
   if (!faults_.empty()) faults_.back().skip = n;
   return *this;
@@ -93,6 +100,11 @@ Faults& Faults::After(int n) {
 
 Faults& Faults::PrinterBusy(int statusRequests, int state) {
   if (statusRequests > 0) busy_.emplace_back(state, statusRequests);
+  return *this;
+}
+
+Faults& Faults::PrinterState(int state) {
+  printerState_ = state;
   return *this;
 }
 
@@ -104,6 +116,7 @@ Faults& Faults::DailyReportDue(bool on) {
 void Faults::Clear() {
   faults_.clear();
   busy_.clear();
+  printerState_.reset();
   dailyReportDue_ = false;
 }
 
@@ -120,7 +133,7 @@ bool Faults::Consume(Fault& fault) {
 Faults::Hit Faults::Match(int command) {
   Hit hit;
   for (Fault& f : faults_) {
-    if (f.kind == FaultKind::NotStored) continue;
+    if (f.kind == FaultKind::NotStored || f.kind == FaultKind::NoReadyNotice) continue;
     if (f.command != kAnyCommand && f.command != command) continue;
     const bool outcome = f.kind == FaultKind::NoAnswer || f.kind == FaultKind::Negative ||
                          f.kind == FaultKind::PrinterError || f.kind == FaultKind::Refusal ||
@@ -143,9 +156,9 @@ Faults::Hit Faults::Match(int command) {
   return hit;
 }
 
-bool Faults::TakeNotStored() {
+bool Faults::TakeCounted(FaultKind kind) {
   for (Fault& f : faults_) {
-    if (f.kind != FaultKind::NotStored) continue;
+    if (f.kind != kind) continue;
     if (Consume(f)) {
       std::erase_if(faults_, [](const Fault& x) { return x.times == 0; });
       return true;
@@ -158,6 +171,12 @@ int Faults::TakeBusyState() {
   if (busy_.empty()) return -1;
   const int state = busy_.front().first;
   if (--busy_.front().second == 0) busy_.erase(busy_.begin());
+  return state;
+}
+
+std::optional<int> Faults::TakePrinterState() {
+  std::optional<int> state = printerState_;
+  printerState_.reset();
   return state;
 }
 

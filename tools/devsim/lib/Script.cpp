@@ -92,7 +92,16 @@ Step OnStatement(Words& w) {
     f.state = static_cast<int>(w.Number("state"));
   } else if (action == "refuse") {
     f.kind = FaultKind::Refusal;
-    f.value = static_cast<uint32_t>(w.Number("reason"));
+    const std::string reason = w.Peek();
+    if (reason == "parameter" || reason == "clearing" || reason == "unable") {
+      w.Word("reason");
+      f.value = reason == "parameter" ? kNoticeBadParameter : reason == "clearing" ? kNoticeClearing : kNoticeNotAble;
+    } else {
+      f.value = static_cast<uint32_t>(w.Number("reason"));
+    }
+  } else if (action == "bytewise") {
+    f.kind = FaultKind::Bytewise;
+    f.value = static_cast<uint32_t>(w.Number("gap"));
   } else if (action == "garbage") {
     f.kind = FaultKind::Garbage;
     f.value = static_cast<uint32_t>(w.Number("byte count"));
@@ -151,21 +160,54 @@ Step ArticleStatement(const std::string& line, Words& w, Device& device) {
   return [position, a](Device& d) { d.articles().Set(static_cast<int>(position), a); };
 }
 
+// printer busy <N> [<state>] | printer state <S> | printer report <ms> [<state>] | printer clearing <ms>
+Step PrinterStatement(Words& w) {
+  const char* usage = "printer takes: busy <N> [<state>], state <S>, report <ms> [<state>] or clearing <ms>";
+  const std::string what = w.Done() ? "" : w.Word("printer statement");
+  auto state = [&](const char* name) {
+    const int64_t s = w.Number(name);
+    if (s < 0 || s > 255) throw ScriptError{"a printer state is a byte: " + std::to_string(s)};
+    return static_cast<int>(s);
+  };
+  auto milliseconds = [&] {
+    const int64_t ms = w.Number("milliseconds");
+    if (ms < 0 || ms > 3600000) throw ScriptError{"milliseconds must be 0 to 3600000: " + std::to_string(ms)};
+    return static_cast<int>(ms);
+  };
+  Step step;
+  if (what == "busy") {
+    const int n = static_cast<int>(w.Number("request count"));
+    const int s = w.Done() ? 12 : state("state");
+    step = [n, s](Device& d) { d.faults().PrinterBusy(n, s); };
+  } else if (what == "state") {
+    const int s = state("state");
+    step = [s](Device& d) { d.faults().PrinterState(s); };
+  } else if (what == "report") {
+    const int ms = milliseconds();
+    const int s = w.Done() ? -1 : state("state");
+    step = [ms, s](Device& d) {
+      d.options().reportBusyMs = ms;
+      if (s >= 0) d.options().reportBusyState = s;
+    };
+  } else if (what == "clearing") {
+    const int ms = milliseconds();
+    step = [ms](Device& d) { d.options().clearingMs = ms; };
+  } else {
+    throw ScriptError{usage};
+  }
+  if (!w.Done()) throw ScriptError{"unexpected '" + w.Peek() + "'"};
+  return step;
+}
+
 Step Statement(const std::string& line, Device& device) {
   Words w(line);
   const std::string head = w.Word("statement");
   if (head == "on") return OnStatement(w);
-  if (head == "printer") {
-    if (w.Word("busy") != "busy") throw ScriptError{"printer takes: busy <N> [<state>]"};
-    const int n = static_cast<int>(w.Number("request count"));
-    const int state = w.Done() ? 12 : static_cast<int>(w.Number("state"));
-    if (!w.Done()) throw ScriptError{"unexpected '" + w.Peek() + "'"};
-    return [n, state](Device& d) { d.faults().PrinterBusy(n, state); };
-  }
-  if (head == "not-stored") {
+  if (head == "printer") return PrinterStatement(w);
+  if (head == "not-stored" || head == "no-ready-notice") {
     Fault f;
-    f.kind = FaultKind::NotStored;
-    f.times = kAlways;
+    f.kind = head == "not-stored" ? FaultKind::NotStored : FaultKind::NoReadyNotice;
+    f.times = f.kind == FaultKind::NotStored ? kAlways : 1;
     w.Count(f);
     return [f](Device& d) { d.faults().Add(f); };
   }

@@ -170,7 +170,14 @@ enum class FaultKind {
   BadCheck,      // the answer's check bytes are wrong
   Drop,          // the TCP connection is dropped instead of answering
   NotStored,     // article writes acknowledged but not stored
+  Bytewise,      // the answer one byte at a time, a gap apart
+  NoReadyNotice, // model 4: no status answer of its own after a document
 };
+
+// Reasons of the fiscal printer's refusal notice 5F F5 03 <command> 00 <reason> 0D.
+constexpr int kNoticeBadParameter = 0x10;  // "Pogresan parametar"
+constexpr int kNoticeClearing = 0x32;      // the article memory is being cleared
+constexpr int kNoticeNotAble = 0x01;       // any other reason: the printer cannot do it now
 
 struct Fault {
   FaultKind kind = FaultKind::NoAnswer;
@@ -195,11 +202,22 @@ class Faults {
   Faults& BadCheck(int command, int times = 1);
   Faults& DropConnection(int command, int times = 1);
   Faults& NotStored(int times = kAlways);
+  // Every byte of the answer its own piece, gapMs apart.
+  Faults& SingleBytes(int command, int gapMs = 1, int times = 1);
+  // Model 4: the next documents end without the printer's own ready report.
+  Faults& NoReadyNotice(int times = 1);
   // The fault added last starts only after n matching requests.
   Faults& After(int n);
 
   // Model 4: the next status requests report this busy state, then the real one.
   Faults& PrinterBusy(int statusRequests, int state = 12);
+  // Model 4: the printer is found in this state by the next request, as if
+  // it had been left there: 0 ready, 1 after a report, 2 receipt open, 3
+  // payment begun, 4 paid in full (a receipt is then open on the paper), 30
+  // free text open, 31 free text with lines; any other state is a busy
+  // printer that stays so, reports the state and refuses every other
+  // request, until it is put in another state.
+  Faults& PrinterState(int state);
   // Article changes are refused until a daily report: model 2 answers its
   // article-mode request with 0xFD, the other cash registers acknowledge
   // article writes without storing them.
@@ -215,14 +233,18 @@ class Faults {
     std::vector<Fault> shaping;    // Garbage, Split, Late, BadCheck
   };
   Hit Match(int command);
-  bool TakeNotStored();
+  bool TakeNotStored() { return TakeCounted(FaultKind::NotStored); }
+  bool TakeNoReadyNotice() { return TakeCounted(FaultKind::NoReadyNotice); }
   int TakeBusyState();  // -1 when the printer is not made busy
+  std::optional<int> TakePrinterState();
 
  private:
   bool Consume(Fault& fault);
+  bool TakeCounted(FaultKind kind);
 
   std::vector<Fault> faults_;
   std::vector<std::pair<int, int>> busy_;  // state, requests left
+  std::optional<int> printerState_;
   bool dailyReportDue_ = false;
 };
 
@@ -248,6 +270,13 @@ struct Options {
   uint32_t firstReceiptNumber = 1;
   // How long after the end of a document the fiscal printer reports ready.
   int readyNoticeMs = 200;
+  // The fiscal printer prints a report this long, reporting reportBusyState
+  // to status requests and refusing everything else, then state 1.
+  int reportBusyMs = 1500;
+  int reportBusyState = 12;
+  // Clearing more than one article position keeps the article memory busy
+  // this long: article requests get the refusal notice 0x32 meanwhile.
+  int clearingMs = 0;
   // The device clock at time 0 of the caller's clock (the fiscal printer's
   // clock answer, its receipt headers).
   DateTime clockAtZero;
@@ -282,6 +311,9 @@ class Device {
   // answers not yet sent are forgotten.
   virtual void Disconnected() = 0;
   virtual const Options& options() const = 0;
+  // The printer's timings and its ready report may be changed while it runs
+  // (scripts do); the rest is fixed when the device is made.
+  virtual Options& options() = 0;
 };
 
 // Positions of a model's article memory: 0..3999, 1..3000, 1..3000, 1..60000, 0..11999.

@@ -5,9 +5,14 @@
 //       command: any, or the request's command byte (0x0B, 11)
 //       action:  silent | negative <code> | printer-error <word> <state> |
 //                refuse <reason> | garbage <count> | split <gap-ms> <size>[,<size>...] |
-//                late <ms> | bad-check | drop
+//                bytewise <gap-ms> | late <ms> | bad-check | drop
+//       reason:  parameter (0x10) | clearing (0x32) | unable (0x01) | a byte
 //   printer busy <N> [<state>]        the next N status requests report state 12 (or <state>)
+//   printer state <S>                 the printer is in state S (Faults::PrinterState)
+//   printer report <ms> [<state>]     a report keeps the printer busy that long (in <state>)
+//   printer clearing <ms>             clearing article positions keeps the memory busy that long
 //   not-stored [once | always | <N>]  article writes acknowledged, not stored
+//   no-ready-notice [once | always | <N>]  documents end without the printer's ready report
 //   daily-report-due                  article changes refused until a daily report
 //   article <position> price=<hundredths> tax=<group> [code=<digits>] name=<rest of the line>
 #pragma once
