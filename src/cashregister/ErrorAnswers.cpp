@@ -158,7 +158,7 @@ void NoviCheckWriteRefused(TForm1& f) {
     f.link.answerPending = true;
     f.link.resendCount = 0;
     frames::StartAnswerTimer(f);
-    f.ComPort.Write(f.link.lastFrame, f.FrameLength(f.link.lastFrame));
+    f.Write_(f.link.lastFrame, f.FrameLength(f.link.lastFrame));
   });
 }
 

@@ -8,7 +8,6 @@
 #include "core/Text.h"
 
 using frames::Frame;
-using frames::Link;
 
 namespace {
 
@@ -40,7 +39,7 @@ void RefuseNegativePrice(TForm1& form) {
     form.windows->ShowMessage(MessageMode::Plain, "Greska!!!", "Greska u podacima");
     form.windows->EnableArticleButtons(ArticleButtons::Article);
   }
-  form.ComPort.WriteStr(Bytes({0x5F, 0x10, 0x00, 0x0D}));
+  form.device.WriteOrRaise(Bytes({0x5F, 0x10, 0x00, 0x0D}));
 }
 
 }  // namespace
@@ -66,7 +65,7 @@ void TForm1::UpisArtikla(int32_t number, const std::string& name, const std::str
       f[56] = 0x01;
       frames::Put32(f, 57, frames::Price(price));
       frames::Seal(*this, f);
-      frames::SendServiceFrame(*this, f, Link::Serial);
+      frames::SendServiceFrame(*this, f);
       break;
     }
     case 2: {
@@ -95,7 +94,7 @@ void TForm1::UpisArtikla(int32_t number, const std::string& name, const std::str
       Suma(frames::AmountText(price), 50, f.bytes);
       PutBarcode(*this, f, 56, text::Trim(barcode), false);
       frames::Seal(*this, f);
-      frames::SendServiceFrame(*this, f, Link::Serial);
+      frames::SendServiceFrame(*this, f);
       break;
     }
     case 4: {
@@ -107,7 +106,7 @@ void TForm1::UpisArtikla(int32_t number, const std::string& name, const std::str
       f[55] = tax;
       f[56] = 0x01;
       frames::Seal(*this, f);
-      frames::SendServiceFrame(*this, f, Link::Printer);
+      frames::SendServiceFrame(*this, f);
       break;
     }
     default:
@@ -125,7 +124,7 @@ void TForm1::CitanjeArtikla(int32_t number) {
       Frame f = frames::LongForModel(*this, modelIndex == 3 ? 0x14 : 0x73, 2);
       frames::Put16(f, 9, n);
       frames::Seal(*this, f);
-      frames::SendServiceFrame(*this, f, Link::Serial);
+      frames::SendServiceFrame(*this, f);
       break;
     }
     case 2: {
@@ -137,7 +136,7 @@ void TForm1::CitanjeArtikla(int32_t number) {
     }
     case 4: {
       Frame f = frames::Short(0x82, Bytes({static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)}));
-      frames::SendServiceFrame(*this, f, Link::Printer);
+      frames::SendServiceFrame(*this, f);
       break;
     }
     default:
@@ -147,7 +146,7 @@ void TForm1::CitanjeArtikla(int32_t number) {
 
 void TForm1::CitajSledeci() {
   ResetRx();
-  frames::SendServiceFrame(*this, frames::Short(0x84, ""), Link::Printer);
+  frames::SendServiceFrame(*this, frames::Short(0x84, ""));
 }
 
 void TForm1::IsprazniStampac(int32_t first, int32_t last) {
@@ -156,19 +155,19 @@ void TForm1::IsprazniStampac(int32_t first, int32_t last) {
   frames::Put16(f, 9, static_cast<uint32_t>(first));
   frames::Put16(f, 11, static_cast<uint32_t>(last));
   frames::Seal(*this, f);
-  frames::SendServiceFrame(*this, f, Link::Printer);
+  frames::SendServiceFrame(*this, f);
 }
 
 void TForm1::IsprazniTotal() {
   ResetRx();
   Frame f = frames::Long(*this, 4, 0x01, 0x12, 0);
   frames::Seal(*this, f);
-  frames::SendServiceFrame(*this, f, Link::Printer);
+  frames::SendServiceFrame(*this, f);
 }
 
 void TForm1::DatumVreme() {
   ResetRx();
-  frames::SendServiceFrame(*this, frames::Short(0x60, ""), Link::Printer);
+  frames::SendServiceFrame(*this, frames::Short(0x60, ""));
 }
 
 void TForm1::PodesiVreme(int year, int month, int day, int hour, int minute, int second) {

@@ -1,6 +1,8 @@
 // Command frames that other parts of the bridge rebuild rather than keep.
 #pragma once
 
+#include <functional>
+
 #include "core/MainForm.h"
 
 namespace commands {
@@ -9,9 +11,10 @@ namespace commands {
 // frame: a re-send rebuilds the frame of the receipt line, by its tag
 // (header, item, payment or end marker), exactly as its builder makes it
 // for the configured model (same command, same pause, the current sequence
-// byte) and writes it on the model's link. Unlike the builders it leaves the
+// byte) and writes it on the device link. Unlike the builders it leaves the
 // re-send state alone (receiptResendCount, the answer timer). Returns false,
-// having sent nothing, for a tag without a frame.
-bool ResendReceiptLine(TForm1& form, const racun& line);
+// having sent nothing, for a tag without a frame. beforeWrite, when given,
+// runs after the builder's pause, right before the write.
+bool ResendReceiptLine(TForm1& form, const racun& line, const std::function<void()>& beforeWrite = {});
 
 }  // namespace commands

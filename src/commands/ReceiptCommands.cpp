@@ -13,7 +13,6 @@ constexpr int kCashRegisterPauseMs = 50;  // before sale and payment lines
 constexpr int kPrinterSalePauseMs = 300;
 constexpr int kPrinterVoidPauseMs = 100;
 
-bool IsCashRegister(int model) { return Model(model).cashRegister; }
 
 // Receipt opening of the configured model; false for an unknown model.
 bool BuildPrijava(TForm1& form, const racun& line, Frame& f) {
@@ -200,7 +199,7 @@ void TForm1::PrijavaOperatera() {
 
 namespace commands {
 
-bool ResendReceiptLine(TForm1& form, const racun& line) {
+bool ResendReceiptLine(TForm1& form, const racun& line, const std::function<void()>& beforeWrite) {
   Frame f;
   int pauseMs = 0;
   bool built = false;
@@ -226,12 +225,8 @@ bool ResendReceiptLine(TForm1& form, const racun& line) {
   }
   if (!built) return false;
   Pause(form, pauseMs);
-  if (IsCashRegister(form.modelIndex)) {
-    form.ComPort.Write(f.bytes, f.length);
-  } else {
-    form.ResumeReader();
-    form.Write_(f.bytes, f.length);
-  }
+  if (beforeWrite) beforeWrite();
+  form.Write_(f.bytes, f.length);
   return true;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/Locale.h"
 
 using frames::Frame;
-using frames::Link;
 
 namespace {
 
@@ -40,7 +39,7 @@ void SendPrinterFrame(TForm1& form, uint8_t command, int n, const std::function<
   Frame f = frames::Long(form, 4, 0x01, command, n);
   if (fill) fill(f);
   frames::Seal(form, f);
-  frames::SendServiceFrame(form, f, Link::Printer);
+  frames::SendServiceFrame(form, f);
 }
 
 }  // namespace
@@ -130,9 +129,9 @@ void TForm1::OtvoriFioku() {
         // stays stopped until then: under the answer timer a silent cash
         // register gets its re-sends and then the give-up message, instead
         // of leaving the bridge waiting for ever.
-        frames::SendServiceFrame(*this, f, frames::Link::Serial);
+        frames::SendServiceFrame(*this, f);
       } else {
-        ComPort.Write(f.bytes, f.length);
+        device.WriteOrRaise(f.bytes, f.length);
       }
       break;
     }
@@ -149,5 +148,5 @@ void TForm1::IzlazPrinter() {
   // This frame names the model itself where others carry the family.
   Frame f = frames::Long(*this, static_cast<uint8_t>(modelIndex), 0x11, 0x1F, 0);
   frames::Seal(*this, f);
-  ComPort.Write(f.bytes, f.length);
+  device.WriteOrRaise(f.bytes, f.length);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "cashregister/Answers.h"
+#include "commands/Commands.h"
+#include "core/Frames.h"
 #include "core/Models.h"
 
 using namespace cashregister;
@@ -18,28 +20,21 @@ constexpr uint8_t kStatusCommand = 0x0D;
 
 bool IsTessaroFamily(int model) { return Model(model).family == Family::Tessaro; }
 
-// Models 1 and 5 keep no copy of a receipt frame: it is built again from the
-// line at stepIndex, as the next-line step first sent it (their end marker
-// goes out as a payment), under the current sequence byte, with the
-// builder's pauses. The builder's fresh count is undone, so that the
-// re-sends go on counting. False when the line has nothing to send.
-bool RebuildReceiptFrame(TForm1& f) {
-  if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return false;
-  const int tag = f.receipt.receiptLines[f.receipt.stepIndex].tag;
-  if (tag != kTagHeader && tag != kTagItem && tag != kTagPayment && tag != kTagEnd) return false;
-  const int32_t count = f.link.receiptResendCount;
-  NextLine(f);
-  f.link.receiptResendCount = count;
-  return true;
-}
-
-// Models 2, 3 and 4 send the stored copy of the receipt frame as it was.
-void ResendReceiptCopy(TForm1& f) {
-  const int length = f.FrameLength(f.link.lastReceiptFrame);
-  if (f.modelIndex == 4)
-    f.Write_(f.link.lastReceiptFrame, length);
-  else
-    f.ComPort.Write(f.link.lastReceiptFrame, length);
+// Sends the receipt frame again under a running answer timer: the timer
+// first, so that a write that fails is silence like any other. Models 1
+// and 5 keep no copy of a receipt frame and get it built again from the
+// line at stepIndex, as it first went out, under the current sequence
+// byte; the others get the stored copy as it was. False, with the timer
+// off, when the line has nothing to send.
+bool ResendReceiptFrame(TForm1& f) {
+  if (!IsTessaroFamily(f.modelIndex)) {
+    frames::StartAnswerTimer(f);
+    f.Write_(f.link.lastReceiptFrame, f.FrameLength(f.link.lastReceiptFrame));
+    return true;
+  }
+  const int step = f.receipt.stepIndex;
+  return step >= 0 && step < kReceiptLines &&
+         commands::ResendReceiptLine(f, f.receipt.receiptLines[step], [&f] { frames::StartAnswerTimer(f); });
 }
 
 void ClearReceipt(TForm1& f) {
@@ -79,8 +74,7 @@ void AskAboutSilentReceipt(TForm1& f) {
       break;
     default:
       if (!IsTessaroFamily(f.modelIndex)) {
-        ResendReceiptCopy(f);
-        f.TimerKasa.SetEnabled(true);
+        ResendReceiptFrame(f);
         break;
       }
       // Prijava and Placanje count afresh, giving the line three more
@@ -92,7 +86,7 @@ void AskAboutSilentReceipt(TForm1& f) {
           f.Prijava(f.receipt.receiptLines[f.receipt.stepIndex]);
           break;
         case kTagItem:
-          if (RebuildReceiptFrame(f)) f.TimerKasa.SetEnabled(true);
+          ResendReceiptFrame(f);
           break;
         case kTagPayment:
         case kTagEnd:
@@ -109,12 +103,7 @@ void ReceiptSilence(TForm1& f) {
   if (f.link.receiptResendCount <= 2) {
     f.ResetRx();
     ++f.link.receiptResendCount;
-    if (IsTessaroFamily(f.modelIndex)) {
-      if (!RebuildReceiptFrame(f)) return;
-    } else {
-      ResendReceiptCopy(f);
-    }
-    f.TimerKasa.SetEnabled(true);
+    ResendReceiptFrame(f);
     return;
   }
   if (!f.windows) return;
@@ -171,16 +160,15 @@ void ServiceSilence(TForm1& f) {
   }
   ++f.link.resendCount;
   f.ResetRx();
+  // The timer before the write: a write that fails is one more silence,
+  // never a bridge left waiting with no timer running.
+  frames::StartAnswerTimer(f);
   if (f.modelIndex == 2) {
-    f.ComPort.WriteStr(f.link.lastShortCommand);
+    f.device.Write(f.link.lastShortCommand);
   } else {
     const int length = f.FrameLength(f.link.lastFrame);
-    if (f.modelIndex == 4)
-      f.Write_(f.link.lastFrame, length);
-    else if (length > 0)
-      f.ComPort.Write(f.link.lastFrame, length);
+    if (length > 0) f.Write_(f.link.lastFrame, length);
   }
-  f.TimerKasa.SetEnabled(true);
 }
 
 }  // namespace

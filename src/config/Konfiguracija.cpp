@@ -167,7 +167,7 @@ void TFrmKonf::BitBtn1Click() {
 
   if (rbCOM.Checked()) {
     // An opening error ends the handler; the error display shows its text.
-    form1_.ComPort.Open();
+    form1_.OpenSerial();
     if (!form1_.ComPort.Connected()) {
       Refuse({"Greska", "Port nije otvoren! Proverite kablove."});
       return;

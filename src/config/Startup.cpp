@@ -147,7 +147,7 @@ void TForm1::FormActivate() {
   };
   if (LinkIsSerial()) {
     try {
-      ComPort.Open();
+      OpenSerial();
     } catch (const std::runtime_error&) {
       linkFailed(true);
       return;

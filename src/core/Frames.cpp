@@ -103,20 +103,7 @@ int TForm1::FrameLength(const uint8_t* stored) {
   return 0;
 }
 
-void TForm1::Write_(const uint8_t* data, int count) {
-  if (LinkIsSerial()) {
-    ComPort.Write(data, count);
-    return;
-  }
-  try {
-    Client.Write(data, count);
-  } catch (const platform::Error&) {
-    // The printer's connection can drop at any moment. The frame's state and
-    // its answer timer are already set, so a frame that could not go out is
-    // handled like one that got no answer: re-sent, then reported as
-    // silence. Ending the caller here would leave a chain half done.
-  }
-}
+void TForm1::Write_(const uint8_t* data, int count) { device.Write(data, count); }
 
 namespace frames {
 
@@ -194,40 +181,21 @@ void StartAnswerTimer(TForm1& form) {
 
 void SendReceiptFrame(TForm1& form, const Frame& frame, int model) {
   form.link.receiptResendCount = 0;
-  switch (model) {
-    case 4:
-      form.ResetRx();
-      std::memcpy(form.link.lastReceiptFrame, frame.bytes, kStoredFrameSize);
-      StartAnswerTimer(form);
-      form.ResumeReader();
-      form.Write_(frame.bytes, frame.length);
-      break;
-    case 2:
-    case 3:
-      std::memcpy(form.link.lastReceiptFrame, frame.bytes, kStoredFrameSize);
-      StartAnswerTimer(form);
-      form.ComPort.Write(frame.bytes, frame.length);
-      break;
-    default:
-      // Models 1 and 5 keep no copy: the answer timer rebuilds their frame
-      // from the receipt line.
-      StartAnswerTimer(form);
-      form.ComPort.Write(frame.bytes, frame.length);
-      break;
-  }
+  // The printer's answers are gathered afresh for every receipt frame.
+  if (model == 4) form.ResetRx();
+  // Models 1 and 5 keep no copy: the answer timer rebuilds their frame
+  // from the receipt line.
+  if (Model(model).family != Family::Tessaro) std::memcpy(form.link.lastReceiptFrame, frame.bytes, kStoredFrameSize);
+  StartAnswerTimer(form);
+  form.Write_(frame.bytes, frame.length);
 }
 
-void SendServiceFrame(TForm1& form, const Frame& frame, Link link) {
+void SendServiceFrame(TForm1& form, const Frame& frame) {
   form.link.answerPending = true;
   form.link.resendCount = 0;
   std::memcpy(form.link.lastFrame, frame.bytes, kStoredFrameSize);
   StartAnswerTimer(form);
-  if (link == Link::Printer) {
-    form.ResumeReader();
-    form.Write_(frame.bytes, frame.length);
-  } else {
-    form.ComPort.Write(frame.bytes, frame.length);
-  }
+  form.Write_(frame.bytes, frame.length);
 }
 
 void SendShortCommand(TForm1& form, const std::string& command) {
@@ -235,7 +203,7 @@ void SendShortCommand(TForm1& form, const std::string& command) {
   form.link.resendCount = 0;
   form.link.lastShortCommand = command;
   StartAnswerTimer(form);
-  form.ComPort.WriteStr(command);
+  form.device.Write(command);
 }
 
 }  // namespace frames

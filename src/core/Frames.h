@@ -52,19 +52,13 @@ uint32_t Price(double price);
 // at most 15 significant digits, '.' as the decimal point.
 std::string AmountText(double value);
 
-// Which way a frame goes out: the printer's frames on the configured link
-// (Write_, after the TCP reader is resumed), the cash registers' straight
-// onto the serial port.
-enum class Link { Printer, Serial };
-
 // What a receipt frame leaves behind as it goes out (receipt re-send
-// regime), then the write, for the frame of the given model: the printer's
-// (4) on the configured link, the others on the serial port.
+// regime), the answer timer started, then the write on the device link.
 void SendReceiptFrame(TForm1& form, const Frame& frame, int model);
 // The same for article and service frames (article re-send regime): the
 // answer timer, answerPending, resendCount and lastFrame. The receive
 // buffer is the caller's: these builders reset it before building.
-void SendServiceFrame(TForm1& form, const Frame& frame, Link link);
+void SendServiceFrame(TForm1& form, const Frame& frame);
 // A model 2 short command, written as a string and kept in
 // lastShortCommand, under the article re-send regime.
 void SendShortCommand(TForm1& form, const std::string& command);

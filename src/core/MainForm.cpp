@@ -39,7 +39,8 @@ TForm1::TForm1(Env& e)
                        }),
       setArtikli("setArtikli", ArticleFields()),
       ComPort(e.port),
-      Client(e.tcp) {
+      Client(e.tcp),
+      device(e.port, e.tcp) {
   SetSize(300, 290);
   BtnStart.SetBounds(72, 34, 169, 36);
   BtnStart1.SetBounds(72, 34, 169, 36);
@@ -98,6 +99,11 @@ void TForm1::AddError(const std::string& message) {
 }
 
 Windows::~Windows() = default;
+
+void TForm1::OpenSerial() {
+  ComPort.Open();
+  if (ComPort.Connected()) device.Choose(DeviceLink::Kind::Serial);
+}
 
 void TForm1::Stop() {
   running = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Env.h"
+#include "core/Link.h"
 #include "core/Session.h"
 #include "core/Windows.h"
 #include "platform/Controls.h"
@@ -67,6 +68,9 @@ class TForm1 : public platform::TForm {
   platform::DataSet setArtikli;
   platform::SerialPort& ComPort;
   platform::TcpClient& Client;
+  // The link every frame goes out on: ComPort, or Client for the printer
+  // over TCP.
+  DeviceLink device;
 
   // ---- Session state -------------------------------------------------
   TrayIconData trayIcon;
@@ -94,6 +98,9 @@ class TForm1 : public platform::TForm {
   // showing Start, the serial port closed, and the receipt in hand taken
   // again after the next Start.
   void Stop();
+  // Opens the serial port (an open port stays open) and makes it the
+  // device link. Throws platform::Error when it cannot be opened.
+  void OpenSerial();
 
   // ---- core/: receive buffer ------------------------------------------
   // Appends one received byte. A buffer that would overflow is discarded

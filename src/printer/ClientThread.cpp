@@ -31,6 +31,8 @@ void TForm1::OtvoriTcp(bool reconnect) {
   Client.Connect(3000);
   clientThread = TClientHandleThread::Create(*this);
   clientThread->Resume();
+  device.Choose(DeviceLink::Kind::Tcp);
+  device.beforeTcpWrite = [this] { ResumeReader(); };
 }
 
 void TForm1::ResumeReader() {

@@ -36,7 +36,7 @@ void PlainMessage(TForm1& f, const std::string& title, const std::string& text) 
 bool SerialReady(TForm1& f) {
   if (!f.LinkIsSerial() || f.ComPort.Connected()) return true;
   try {
-    f.ComPort.Open();
+    f.OpenSerial();
   } catch (const std::exception&) {
   }
   if (f.ComPort.Connected()) return true;

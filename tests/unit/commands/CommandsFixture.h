@@ -133,6 +133,8 @@ struct CommandsFixture : ::testing::Test, testsupport::TestBridge {
   void UseModel(int model, bool tcpLink = false) {
     f().modelIndex = model;
     (tcpLink ? app->FrmKonf.rbIP : app->FrmKonf.rbCOM).SetChecked(true);
+    // As opening the link chooses it.
+    f().device.Choose(tcpLink ? DeviceLink::Kind::Tcp : DeviceLink::Kind::Serial);
   }
 
   // Session state before a send, every field set to something a builder

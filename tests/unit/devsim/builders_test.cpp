@@ -203,7 +203,7 @@ TEST(Builders, ThePrinterAnswersEveryFrameTheBridgeBuilds) {
         std::snprintf(text, sizeof text, "S%02X", static_cast<uint8_t>(a[1]));
       frames.push_back(text);
       f.TimerKasa.SetEnabled(false);
-      f.frameSequence += 2;
+      f.link.frameSequence += 2;
     }
   };
   racun header = Line(kTagHeader);
