@@ -1,0 +1,409 @@
+// Answers to the printer's commands. The answer does not say which activity
+// it belongs to; the session flags do, tested in a fixed order: a command
+// file, a report of the reports window, the article window's emptying, the
+// rewrite of a moved article, the article window's write loops, and last a
+// receipt.
+#include "articles/ArtUnit.h"
+#include "printer/PrinterAnswers.h"
+#include "shell/dialogunit.h"
+
+namespace printer {
+
+namespace {
+
+constexpr int kFreeTextPauseMs = 100;
+constexpr int kReportPrintMs = 5000;
+constexpr int kOperatorReportMs = 10000;
+constexpr int kCommandSettleMs = 500;
+constexpr int kLastDevicePosition = 60000;
+
+int32_t ArticleNumber(const Answer& a) { return a[16] | (a[17] << 8); }
+
+bool LineInRange(const TForm1& f) { return f.stepIndex >= 0 && f.stepIndex < kReceiptLines; }
+
+std::string PaddedNumber(int32_t number) {
+  std::string s = std::to_string(number);
+  if (s.size() < 13) s.insert(0, 13 - s.size(), ' ');
+  return s;
+}
+
+bool AtLastRow(platform::DataSet& t) { return t.IsEmpty() || t.RecNo() >= t.RecordCount(); }
+
+void WriteCurrentRow(TForm1& f, platform::DataSet& t) {
+  f.UpisArtikla(t.FieldByName("SIFRA").AsInteger(), t.FieldByName("NAZIV").AsString(),
+                t.FieldByName("BARKOD").AsString(), t.FieldByName("PORESKA_GRUPA").AsInteger(),
+                t.FieldByName("CENA").AsFloat());
+}
+
+// ---- Carried out -------------------------------------------------------------
+
+void CommandFileStep(TForm1& f, uint8_t code) {
+  switch (code) {
+    case 7:
+      f.ResetRx();
+      f.freeTextLines[0].printed = true;
+      f.FreeTextPrint(f.freeTextLines[0].text);
+      return;
+    case 5:
+      for (freetext& line : f.freeTextLines) {
+        if (line.lineNumber != 0 && line.printed) continue;
+        if (line.lineNumber == 0) break;
+        line.printed = true;
+        f.env.loop.Sleep(kFreeTextPauseMs);
+        f.FreeTextPrint(line.text);
+        return;
+      }
+      f.FreeTextEnd();
+      return;
+    case 6:
+      f.commandActive = false;
+      f.ResetRx();
+      ArchiveCommand(f);
+      AwaitReady(f);
+      return;
+    case 8:
+      f.ResetRx();
+      ArchiveCommand(f);
+      f.env.loop.Sleep(kReportPrintMs);
+      // The status answer ends the command.
+      f.GetStatus();
+      return;
+    case 18:
+      f.ResetRx();
+      f.GetStatus();
+      return;
+    default:
+      f.commandActive = false;
+      f.ResetRx();
+      ArchiveCommand(f);
+      f.env.loop.Sleep(kCommandSettleMs);
+      cashregister::ResumePoll(f);
+      return;
+  }
+}
+
+void DeviceEmptied(TForm1& f) {
+  f.ResetRx();
+  platform::DataSet& t = f.frmArt->setArtikli;
+  t.First();
+  const std::string name = t.IsEmpty() ? std::string() : t.FieldByName("NAZIV").AsString();
+  t.EmptyDataSet();
+  t.Append();
+  t.FieldByName("KSIFRA").SetAsString("");
+  t.FieldByName("BARKOD").SetAsString("");
+  t.FieldByName("SIFRA").SetAsInteger(1);
+  t.FieldByName("NAZIV").SetAsString(name);
+  t.FieldByName("CENA").SetAsFloat(0);
+  t.FieldByName("PORESKA_GRUPA").SetAsInteger(0);
+  t.Post();
+  f.frmArt->emptyingRunning = false;
+  EnableArticleButtons(f);
+}
+
+// The old article of a moved code has lost its code on the printer; the
+// item is now sold as the new article the sale creates.
+void OldArticleRewritten(TForm1& f) {
+  f.ResetRx();
+  f.rewritingOldArticle = false;
+  platform::DataSet& t = f.frmArt->setArtikli;
+  t.Edit();
+  t.FieldByName("KSIFRA").Clear();
+  t.FieldByName("BARKOD").Clear();
+  t.Post();
+  cashregister::SaveArticles(f);
+  if (!LineInRange(f)) return;
+  racun& line = f.receiptLines[f.stepIndex];
+  line.deviceCode = f.Is_Number(line.code) ? line.code : PaddedNumber(line.articleNumber);
+  f.ProdajaArt(line);
+}
+
+void WriteLoopStep(TForm1& f, const Answer& a) {
+  TfrmArt& art = *f.frmArt;
+  platform::DataSet& t = art.setArtikli;
+  art.LblCount.SetCaption(std::to_string(f.stepIndex));
+  ++f.stepIndex;
+  if (!f.fillingEmpty && !t.IsEmpty()) {
+    t.Edit();
+    t.FieldByName("SIFRA").SetAsInteger(ArticleNumber(a));
+    t.Post();
+  }
+  f.ResetRx();
+  if (art.writeTableRunning) {
+    if (!t.IsEmpty() && t.FieldByName("SIFRA").AsInteger() < kLastDevicePosition + 1 && !AtLastRow(t)) {
+      t.Next();
+      WriteCurrentRow(f, t);
+    } else {
+      art.writeTableRunning = false;
+      EnableArticleButtons(f);
+    }
+    return;
+  }
+  if (f.articleWindowClosed) return;
+  if (!f.fillingEmpty && !AtLastRow(t)) {
+    t.Next();
+    f.stepIndex = t.FieldByName("SIFRA").AsInteger();
+    WriteCurrentRow(f, t);
+    return;
+  }
+  f.fillingEmpty = true;
+  if (f.stepIndex <= kLastDevicePosition) {
+    f.IsprazniStampac(f.stepIndex, f.stepIndex);
+    return;
+  }
+  art.writeAllRunning = false;
+  f.fillingEmpty = false;
+  EnableArticleButtons(f);
+  art.LblCount.SetCaption("");
+}
+
+void ReceiptStep(TForm1& f, const Answer& a) {
+  switch (a[15]) {
+    case 1:
+      f.operatorLoggedIn = true;
+      f.ResetRx();
+      ++f.stepIndex;
+      if (f.receiptInProgress) f.Provera(f.stepIndex);
+      return;
+    case 3:
+    case 4:
+      // A late answer of a receipt that has been given up carries nothing on.
+      if (!f.receiptInProgress) return;
+      MirrorArticle(f, a);
+      f.ResetRx();
+      ++f.stepIndex;
+      f.Provera(f.stepIndex);
+      return;
+    case 9: {
+      if (!f.receiptInProgress) return;
+      f.ResetRx();
+      ++f.stepIndex;
+      if (!LineInRange(f)) return;
+      const racun& line = f.receiptLines[f.stepIndex];
+      if (line.tag == kTagPayment)
+        f.Placanje(line);
+      else if (line.tag == kTagEnd)
+        f.KrajRacuna();
+      return;
+    }
+    case 11:
+    case 12: {
+      f.TimerKasa.SetEnabled(false);
+      f.ResetRx();
+      const bool ours = f.receiptInProgress && !f.bonFileName.empty();
+      f.receiptContext = false;
+      f.receiptInProgress = false;
+      if (ours) {
+        if (a[15] == 12 || f.printer.cutShort) {
+          // Cancelled, or closed without all its lines: not what the file
+          // asked for, so it is not archived as printed.
+          f.AddError(cashregister::kSaleError);
+          f.PrebaciGreska(f.bonFileName, true);
+        } else {
+          // Archived when the printer reports ready, under its number.
+          f.printer.endConfirmed = true;
+        }
+      }
+      f.printer.cutShort = false;
+      AwaitReady(f);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void CarriedOut(TForm1& f, const Answer& a) {
+  TfrmArt& art = *f.frmArt;
+  if (f.commandActive) {
+    CommandFileStep(f, a[15]);
+  } else if (f.reportActive) {
+    f.ResetRx();
+    f.env.loop.Sleep(kOperatorReportMs);
+    f.GetStatus();
+  } else if (art.emptyingRunning) {
+    DeviceEmptied(f);
+  } else if (f.rewritingOldArticle) {
+    OldArticleRewritten(f);
+  } else if (art.writeTableRunning || art.writeAllRunning) {
+    WriteLoopStep(f, a);
+  } else {
+    ReceiptStep(f, a);
+  }
+}
+
+// ---- Refused -----------------------------------------------------------------
+
+void ClearArticleFlags(TForm1& f) {
+  f.rewritingOldArticle = false;
+  f.frmArt->writeTableRunning = false;
+  f.frmArt->writeAllRunning = false;
+  f.frmArt->emptyingRunning = false;
+}
+
+void ReceiptLineRefusedInSale(TForm1& f, const std::string& text) {
+  cashregister::WhenDialogFree(f, [&f, text] {
+    const int choice = Ask(f, text, "Zatvori prethodni", "Storniraj prethodni", "Nastavi dalje");
+    if (choice == 0) return;
+    f.ResetRx();
+    if (choice == 1) {
+      f.printer.cutShort = true;
+      f.KrajRacuna();
+    } else if (choice == 2) {
+      f.StornirajRacun();
+    } else {
+      // The refused line is skipped.
+      f.printer.cutShort = true;
+      ++f.stepIndex;
+      f.Provera(f.stepIndex);
+    }
+  });
+}
+
+void OpenReceiptRefused(TForm1& f, const std::string& text) {
+  cashregister::WhenDialogFree(f, [&f, text] {
+    const int choice = Ask(f, text, "Zatvori prethodni", "Storniraj prethodni", "Odustani");
+    if (choice == 0) return;
+    f.ResetRx();
+    if (choice == 1 || choice == 2) {
+      f.commandActive = false;
+      CloseOnPrinter(f, choice == 2);
+      return;
+    }
+    if (f.commandActive) {
+      f.commandActive = false;
+      RefuseCommand(f);
+      cashregister::ResumePoll(f);
+      return;
+    }
+    NothingLeft(f);
+  });
+}
+
+void CommandRefused(TForm1& f, const std::string& text) {
+  cashregister::WhenDialogFree(f, [&f, text] {
+    f.Dialog->SetModes(false, false);
+    f.Dialog->Prikazi(kTitle, text);
+    f.ResetRx();
+    if (f.Dialog->confirmed == 1) {
+      RefuseCommand(f);
+      cashregister::ResumePoll(f);
+    } else {
+      cashregister::StopBridge(f);
+    }
+  });
+}
+
+void Inform(TForm1& f, const std::string& text) {
+  cashregister::WhenDialogFree(f, [&f, text] {
+    f.Dialog->SetModes(false, true);
+    f.Dialog->Prikazi(kTitle, text);
+    f.ResetRx();
+    // The refused write was the article check's: the receipt cannot go on.
+    // The printer may hold it open, so the bridge stops and Start asks.
+    if (f.receiptInProgress && !f.TimerKasa.Enabled()) {
+      RefuseReceipt(f);
+      cashregister::StopBridge(f);
+    }
+  });
+}
+
+void LineRefused(TForm1& f, const std::string& text) {
+  cashregister::WhenDialogFree(f, [&f, text] {
+    const int choice = Ask(f, text, "Nastavi", "Zaustavi", "Ponovi");
+    if (choice == 0) return;
+    f.ResetRx();
+    if (choice == 3) {
+      f.Write_(f.lastReceiptFrame, f.FrameLength(f.lastReceiptFrame));
+      f.TimerKasa.SetEnabled(true);
+      return;
+    }
+    // Given up, the receipt was not printed as the file asks: it goes to
+    // the error folder with its message, whichever way the bridge goes on.
+    RefuseReceipt(f);
+    if (choice == 1)
+      cashregister::ResumePoll(f);
+    else
+      cashregister::StopBridge(f);
+  });
+}
+
+void Refused(TForm1& f, const Answer& a) {
+  const uint8_t state = a[10];
+  const std::string errors = f.DekodirajGresku(a[11], a[12], a[13], a[14]);
+  const std::string saleText = "Doslo je do greske prilikom prodaje" + errors + kChooseSuffix;
+  const std::string commandText =
+      "Doslo je do greske prilikom izvrsenja komande(" + std::to_string(a[15]) + ") " + errors;
+  TfrmArt& art = *f.frmArt;
+  if (state == 3 || state == 4) {
+    ClearArticleFlags(f);
+    f.reportActive = false;
+    f.commandActive = false;
+    f.ResetRx();
+    // The file stays in its folder and is taken again.
+    f.bonFileName.clear();
+    CloseOnPrinter(f, false);
+    return;
+  }
+  if (state == 2) {
+    ClearArticleFlags(f);
+    f.reportActive = false;
+    if (f.receiptInProgress) {
+      if (a[7] == 0x22) MirrorArticle(f, a);
+      f.commandActive = false;
+      f.ResetRx();
+      ReceiptLineRefusedInSale(f, saleText);
+    } else {
+      f.ResetRx();
+      OpenReceiptRefused(f, saleText);
+    }
+    return;
+  }
+  if (state == 30 || state == 31) {
+    ClearArticleFlags(f);
+    f.reportActive = false;
+    f.commandActive = true;
+    f.ResetRx();
+    if (state == 30)
+      f.FreeTextPrint(" ");
+    else
+      f.FreeTextEnd();
+    return;
+  }
+  if (f.commandActive) {
+    f.clearTotalsAfterReport = false;
+    f.commandActive = false;
+    art.emptyingRunning = false;
+    f.ResetRx();
+    CommandRefused(f, commandText);
+    return;
+  }
+  if (f.reportActive) {
+    f.clearTotalsAfterReport = false;
+    f.reportActive = false;
+    f.ResetRx();
+    Inform(f, commandText);
+    return;
+  }
+  if (f.rewritingOldArticle || art.writeTableRunning || art.writeAllRunning || art.emptyingRunning) {
+    EnableArticleButtons(f);
+    art.LblCount.SetCaption("");
+    ClearArticleFlags(f);
+    f.ResetRx();
+    Inform(f, commandText);
+    return;
+  }
+  if (a[7] == 0x22) MirrorArticle(f, a);
+  f.ResetRx();
+  LineRefused(f, saleText);
+}
+
+}  // namespace
+
+void CommandAnswer(TForm1& f, const Answer& a) {
+  if (a[9] == 0xFF)
+    CarriedOut(f, a);
+  else
+    Refused(f, a);
+}
+
+}  // namespace printer

@@ -1,0 +1,127 @@
+// Steps the printer's answer kinds share, and the refusal notice.
+#include "articles/ArtUnit.h"
+#include "core/Frames.h"
+#include "printer/PrinterAnswers.h"
+#include "shell/dialogunit.h"
+
+namespace printer {
+
+namespace {
+
+std::string NoticeText(uint8_t reason) {
+  switch (reason) {
+    case 0x10:
+      return "Pogresan parametar";
+    case 0x32:
+      return "Brisanje baze artikala u toku.";
+    default:
+      return "Stampac trenutno nije u mogucnosti da izvrsi zadatu operaciju.";
+  }
+}
+
+}  // namespace
+
+int64_t ReceiptNumber(const Answer& a) {
+  return int64_t{a[21]} | (int64_t{a[22]} << 8) | (int64_t{a[23]} << 16) | (int64_t{a[24]} << 24);
+}
+
+int Ask(TForm1& f, const std::string& text, const char* left, const char* middle, const char* right) {
+  f.Dialog->SetChoiceCaptions(left, middle, right);
+  return f.Dialog->AskChoice(kTitle, text);
+}
+
+void MirrorArticle(TForm1& f, const Answer& a) {
+  if (f.stepIndex < 0 || f.stepIndex >= kReceiptLines) return;
+  const racun& line = f.receiptLines[f.stepIndex];
+  platform::DataSet& t = f.frmArt->setArtikli;
+  const uint8_t flags = a[24];
+  if ((flags & 0x07) == 0x07) {
+    // The printer stored the sold item as a new article under this number.
+    t.Append();
+    t.FieldByName("KSIFRA").SetAsString(line.code);
+    t.FieldByName("SIFRA").SetAsInteger(a[16] | (a[17] << 8));
+    t.FieldByName("BARKOD").SetAsString(line.deviceCode);
+    t.FieldByName("NAZIV").SetAsString(line.name);
+    t.FieldByName("CENA").SetAsFloat(line.price);
+    t.FieldByName("PORESKA_GRUPA").SetAsInteger(line.taxGroup);
+    t.Post();
+    cashregister::SaveArticles(f);
+  } else if (flags & 0x02) {
+    // The printer took the receipt's price for the article.
+    if (t.FindKey(line.articleNumber)) {
+      t.Edit();
+      t.FieldByName("CENA").SetAsFloat(line.price);
+      t.Post();
+    }
+    cashregister::SaveArticles(f);
+  }
+}
+
+void ArchiveCommand(TForm1& f) {
+  if (!f.commandFileName.empty()) f.Prebaci(f.commandFileName, false);
+}
+
+void RefuseCommand(TForm1& f) {
+  if (!f.commandFileName.empty()) f.PrebaciGreska(f.commandFileName, false);
+}
+
+void RefuseReceipt(TForm1& f) {
+  // The message goes only with a file to carry it: kept in errorText it
+  // would turn up in the description of some later file.
+  if (f.receiptInProgress && !f.bonFileName.empty()) {
+    cashregister::GiveUpReceipt(f);
+  } else {
+    cashregister::ClearCheckFlags(f);
+  }
+  f.receiptInProgress = false;
+  f.receiptContext = false;
+  f.printer.endConfirmed = false;
+  f.printer.cutShort = false;
+}
+
+void AwaitReady(TForm1& f) {
+  f.printer.awaitingReady = true;
+  frames::StartAnswerTimer(f);
+}
+
+void CloseOnPrinter(TForm1& f, bool cancel) {
+  if (cancel)
+    f.StornirajRacun();
+  else
+    f.KrajRacuna();
+  if (!f.receiptInProgress) f.printer.awaitingReady = true;
+}
+
+void NothingLeft(TForm1& f) {
+  if (f.running && !f.Timer.Enabled() && !f.TimerKasa.Enabled()) cashregister::StopBridge(f);
+}
+
+void RefusalNotice(TForm1& f, const Answer& a) {
+  f.rxLength = 0;
+  const std::string text = NoticeText(a[5]);
+  f.ResetRx();
+  cashregister::WhenDialogFree(f, [&f, text] {
+    const int32_t sequence = f.frameSequence;
+    f.Dialog->SetModes(false, true);
+    f.Dialog->Prikazi("Obavestenje!", text);
+    EnableArticleButtons(f);
+    f.frmArt->LblCount.SetCaption("");
+    // A later answer closed the notice and carries the work on.
+    if (f.frameSequence != sequence || f.TimerKasa.Enabled() || !f.running || f.Timer.Enabled()) return;
+    // The printer will not do what the running work needs: the work is
+    // given up where its file shows it, and the bridge does not wait on.
+    if (f.receiptInProgress) {
+      // The printer may hold the receipt open; Start asks about it.
+      RefuseReceipt(f);
+      cashregister::StopBridge(f);
+    } else if (f.commandActive && !f.commandFileName.empty()) {
+      cashregister::GiveUpCommand(f, text);
+      cashregister::GoOn(f);
+    } else {
+      f.commandActive = false;
+      cashregister::StopBridge(f);
+    }
+  });
+}
+
+}  // namespace printer
