@@ -23,19 +23,49 @@ void AppendInitialRow(platform::DataSet& t) {
   t.Post();
 }
 
+// A table saved while SIFRA was a 16-bit field brings that definition
+// with it; its rows are moved into the current definitions, by way of a
+// scratch file, so that the printer's article numbers above 32767 fit, and
+// the table's file is rewritten with them at once: the table then belongs
+// to its own file again, as every later save expects.
+void WidenArticleNumber(platform::DataSet& t, Env& env, const std::string& file) {
+  if (t.FieldByName("SIFRA").DataType() != platform::FieldType::Int16) return;
+  platform::DataSet wide("setArtikli", TfrmArt::Fields());
+  for (t.First(); !t.Eof(); t.Next()) {
+    wide.Append();
+    for (const platform::FieldDef& d : TfrmArt::Fields()) {
+      const std::optional<platform::Field> from = t.FindField(d.name);
+      if (from && !from->IsNull()) wide.FieldByName(d.name).SetAsString(from->AsString());
+    }
+    wide.Post();
+  }
+  const std::string scratch = env.WorkFile("artikli.dat.widen");
+  wide.SaveToFile(scratch);
+  t.LoadFromFile(scratch);
+  env.fs.DeleteFile(scratch);
+  try {
+    t.SaveToFile(file);
+  } catch (const platform::Error&) {
+    // A file that cannot be written keeps its old form; the rows are here.
+  }
+}
+
 }  // namespace
+
+std::vector<platform::FieldDef> TfrmArt::Fields() {
+  return {
+      {"KSIFRA", platform::FieldType::String, 20},
+      {"SIFRA", platform::FieldType::Int32},
+      {"BARKOD", platform::FieldType::String, 13},
+      {"NAZIV", platform::FieldType::String, 36},
+      {"CENA", platform::FieldType::Float},
+      {"PORESKA_GRUPA", platform::FieldType::Int16, 0, false, 0.0, 8.0},
+  };
+}
 
 TfrmArt::TfrmArt(Env& env, TForm1& form1)
     : TForm(env.host, "frmArt"),
-      setArtikli("setArtikli",
-                 {
-                     {"KSIFRA", platform::FieldType::String, 20},
-                     {"SIFRA", platform::FieldType::Int16},
-                     {"BARKOD", platform::FieldType::String, 13},
-                     {"NAZIV", platform::FieldType::String, 36},
-                     {"CENA", platform::FieldType::Float},
-                     {"PORESKA_GRUPA", platform::FieldType::Int16, 0, false, 0.0, 8.0},
-                 }),
+      setArtikli("setArtikli", Fields()),
       DBGrid1(this, ControlKind::Grid, "DBGrid1"),
       DBNavigator1(this, ControlKind::Navigator, "DBNavigator1"),
       BtnPromeni(this, ControlKind::Button, "BtnPromeni", "OK"),
@@ -73,6 +103,7 @@ TfrmArt::TfrmArt(Env& env, TForm1& form1)
   if (env_.fs.FileExists(file)) {
     try {
       setArtikli.LoadFromFile(file);
+      WidenArticleNumber(setArtikli, env_, file);
       loaded = true;
     } catch (const platform::EDataSetFileError& e) {
       // The window still opens; the table never overwrites a file it could

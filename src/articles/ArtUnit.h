@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/Env.h"
 #include "platform/Controls.h"
@@ -13,6 +14,9 @@ class TForm1;
 class TfrmArt : public platform::TForm {
  public:
   TfrmArt(Env& env, TForm1& form1);
+
+  // Field definitions of the article table.
+  static std::vector<platform::FieldDef> Fields();
 
   platform::DataSet setArtikli;  // ordered by its index on SIFRA
   platform::TControl DBGrid1;
