@@ -128,7 +128,7 @@ TfrmArt::TfrmArt(Env& env, TForm1& form1)
 }
 
 void TfrmArt::FormActivate() {
-  form1_.articleWindowClosed = false;
+  form1_.articleLoop.articleWindowClosed = false;
   EnableArticleButtons();
   writeTableRunning = false;
   writeAllRunning = false;
@@ -162,7 +162,7 @@ void TfrmArt::BtnWriteClick() {
 }
 
 void TfrmArt::FormClose() {
-  form1_.articleWindowClosed = true;
+  form1_.articleLoop.articleWindowClosed = true;
   setArtikli.SaveToFile(ArticleFile(env_));
 }
 

@@ -61,7 +61,7 @@ void AskForReceipt(TForm1& f, const std::string& text, std::function<void()> rep
 
 // The refused line is sent again.
 void RepeatLine(TForm1& f) {
-  --f.stepIndex;
+  --f.receipt.stepIndex;
   NextLine(f);
 }
 
@@ -69,16 +69,16 @@ void RepeatLine(TForm1& f) {
 
 void GiveUpReceipt(TForm1& f) {
   f.AddError(kSaleError);
-  f.PrebaciGreska(f.bonFileName, true);
-  f.receiptInProgress = false;
-  f.checkAfterOpen = false;
+  f.PrebaciGreska(f.receipt.bonFileName, true);
+  f.receipt.receiptInProgress = false;
+  f.receipt.checkAfterOpen = false;
   ClearCheckFlags(f);
 }
 
 void GiveUpCommand(TForm1& f, const std::string& message) {
   f.AddError(message);
-  f.PrebaciGreska(f.commandFileName, false);
-  f.commandActive = false;
+  f.PrebaciGreska(f.command.commandFileName, false);
+  f.command.commandActive = false;
 }
 
 void GoOn(TForm1& f) {
@@ -104,7 +104,7 @@ void TessaroCommandRefused(TForm1& f) {
     const int choice = f.Dialog->AskChoice(kChoiceTitle, kCommandErrorText);
     if (choice == 0) return;
     f.ResetRx();
-    if (choice == 3 && Upper(f.commandFileName) == "OF.SYS") {
+    if (choice == 3 && Upper(f.command.commandFileName) == "OF.SYS") {
       f.OtvoriFioku();
       return;
     }
@@ -123,11 +123,11 @@ void TessaroLineRefused(TForm1& f, uint8_t errorKind) {
   if (errorKind == 0x40) {
     // Paper out: once the operator has put paper in, the line goes again.
     WhenDialogFree(f, [&f] {
-      const int32_t sequence = f.frameSequence;
+      const int32_t sequence = f.link.frameSequence;
       f.Dialog->SetModes(false, true);
       f.Dialog->Prikazi(kChoiceTitle, "Namestite papir i pritisnite OK.");
       // An answer closed the message and its handler has gone on.
-      if (f.frameSequence != sequence || f.TimerKasa.Enabled()) return;
+      if (f.link.frameSequence != sequence || f.TimerKasa.Enabled()) return;
       f.ResetRx();
       RepeatLine(f);
     });
@@ -138,17 +138,17 @@ void TessaroLineRefused(TForm1& f, uint8_t errorKind) {
 
 void QuadrelLineRefused(TForm1& f) {
   AskForReceipt(f, kCommandErrorText, [&f] {
-    --f.stepIndex;
-    if (!f.receiptEndSent) {
+    --f.receipt.stepIndex;
+    if (!f.receipt.receiptEndSent) {
       NextLine(f);
       return;
     }
     // The device refuses the end of a receipt it has already closed: the
     // receipt is taken as done.
-    f.Prebaci(f.bonFileName, true);
+    f.Prebaci(f.receipt.bonFileName, true);
     GoOn(f);
-    f.receiptContext = false;
-    f.receiptInProgress = false;
+    f.receipt.receiptContext = false;
+    f.receipt.receiptInProgress = false;
   });
 }
 
@@ -156,17 +156,17 @@ void NoviCheckWriteRefused(TForm1& f) {
   AskForReceipt(f, kCommandErrorText, [&f] {
     // The device takes a repeated write only under a new sequence byte, and
     // only with check bytes that cover it.
-    const int n = f.lastFrame[8];
+    const int n = f.link.lastFrame[8];
     if (9 + n + 2 >= kStoredFrameSize) return;
-    f.lastFrame[6] = static_cast<uint8_t>(f.lastFrame[6] + 2);
-    f.lastFrame[9 + n] = f.CRC1(8 + n, f.lastFrame);
-    f.lastFrame[10 + n] = f.CRC2(8 + n, f.lastFrame);
+    f.link.lastFrame[6] = static_cast<uint8_t>(f.link.lastFrame[6] + 2);
+    f.link.lastFrame[9 + n] = f.CRC1(8 + n, f.link.lastFrame);
+    f.link.lastFrame[10 + n] = f.CRC2(8 + n, f.link.lastFrame);
     // Under the answer timer like the first write, so that silence is
     // re-sent and reported rather than waited for.
-    f.answerPending = true;
-    f.resendCount = 0;
+    f.link.answerPending = true;
+    f.link.resendCount = 0;
     frames::StartAnswerTimer(f);
-    f.ComPort.Write(f.lastFrame, f.FrameLength(f.lastFrame));
+    f.ComPort.Write(f.link.lastFrame, f.FrameLength(f.link.lastFrame));
   });
 }
 

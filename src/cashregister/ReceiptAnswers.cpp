@@ -28,26 +28,26 @@ void AppendArticle(platform::DataSet& t, const std::string& code, int32_t number
 // The receipt is through on the device: the file goes to the archive and
 // the next file may be taken.
 void ReceiptDone(TForm1& f) {
-  f.Prebaci(f.bonFileName, true);
+  f.Prebaci(f.receipt.bonFileName, true);
   ResumePoll(f);
   f.BtnStart.SetEnabled(true);
   f.BitBtn1.SetEnabled(false);
-  f.receiptContext = false;
-  f.receiptInProgress = false;
+  f.receipt.receiptContext = false;
+  f.receipt.receiptInProgress = false;
 }
 
 // Models 2 and 3: the answer to a receipt line moves the step on; an
 // accepted line sends the next one, or archives the receipt once the end
 // has been answered.
 void LineAnswered(TForm1& f, bool refused, void (*lineRefused)(TForm1&)) {
-  ++f.stepIndex;
-  if (!f.receiptInProgress) return;
+  ++f.receipt.stepIndex;
+  if (!f.receipt.receiptInProgress) return;
   if (refused) {
     lineRefused(f);
     return;
   }
   f.ResetRx();
-  if (f.receiptEndSent)
+  if (f.receipt.receiptEndSent)
     ReceiptDone(f);
   else
     NextLine(f);
@@ -60,22 +60,22 @@ void ResumePoll(TForm1& f) {
 }
 
 void ClearCheckFlags(TForm1& f) {
-  f.articleNew = false;
-  f.articleReplaced = false;
-  f.articlePriceChanged = false;
-  f.rewritingOldArticle = false;
+  f.receipt.articleNew = false;
+  f.receipt.articleReplaced = false;
+  f.receipt.articlePriceChanged = false;
+  f.receipt.rewritingOldArticle = false;
 }
 
 bool CheckWriteInFlight(const TForm1& f) {
-  return f.articleNew || f.articleReplaced || f.articlePriceChanged || f.rewritingOldArticle;
+  return f.receipt.articleNew || f.receipt.articleReplaced || f.receipt.articlePriceChanged || f.receipt.rewritingOldArticle;
 }
 
 void SaveArticles(TForm1& f) { Articles(f).SaveToFile(f.env.WorkFile("artikli.dat")); }
 
 void NextLine(TForm1& f) {
   // After the end marker there is no line left to send.
-  if (f.stepIndex < 0 || f.stepIndex >= kReceiptLines) return;
-  racun& line = f.receiptLines[f.stepIndex];
+  if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return;
+  racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
   switch (line.tag) {
     case kTagHeader:
       f.Prijava(line);
@@ -92,7 +92,7 @@ void NextLine(TForm1& f) {
       if (f.modelIndex == 1 || f.modelIndex == 5) {
         f.Placanje(line);
       } else {
-        f.receiptEndSent = true;
+        f.receipt.receiptEndSent = true;
         f.KrajRacuna();
       }
       break;
@@ -103,25 +103,25 @@ void NextLine(TForm1& f) {
 
 void CheckArticleWritten(TForm1& f) {
   // A write whose receipt has been given up meanwhile changes nothing.
-  if (!CheckWriteInFlight(f) || f.checkIndex < 0 || f.checkIndex >= kReceiptLines) return;
-  const racun& line = f.receiptLines[f.checkIndex];
+  if (!CheckWriteInFlight(f) || f.receipt.checkIndex < 0 || f.receipt.checkIndex >= kReceiptLines) return;
+  const racun& line = f.receipt.receiptLines[f.receipt.checkIndex];
   platform::DataSet& t = Articles(f);
   // The cursor still stands on the row the check decided on.
-  if (f.articleReplaced || f.rewritingOldArticle) {
+  if (f.receipt.articleReplaced || f.receipt.rewritingOldArticle) {
     t.Edit();
     t.FieldByName("KSIFRA").Clear();
     t.FieldByName("BARKOD").Clear();
     t.Post();
-    if (!f.rewritingOldArticle) {
+    if (!f.receipt.rewritingOldArticle) {
       // The item is stored under its new number; the old article keeps its
       // number on the device but must lose the code it has handed on.
-      f.rewritingOldArticle = true;
+      f.receipt.rewritingOldArticle = true;
       f.UpisArtikla(t.FieldByName("SIFRA").AsInteger(), t.FieldByName("NAZIV").AsString(), kNoBarcode,
                     t.FieldByName("PORESKA_GRUPA").AsInteger(), t.FieldByName("CENA").AsFloat());
       return;
     }
-    AppendArticle(t, f.movedArticleCode, line.articleNumber, f.movedArticleBarcode, line);
-  } else if (f.articleNew) {
+    AppendArticle(t, f.receipt.movedArticleCode, line.articleNumber, f.receipt.movedArticleBarcode, line);
+  } else if (f.receipt.articleNew) {
     AppendArticle(t, line.code, line.articleNumber, line.deviceCode, line);
   } else {
     t.Edit();
@@ -129,31 +129,31 @@ void CheckArticleWritten(TForm1& f) {
     t.Post();
   }
   SaveArticles(f);
-  ++f.checkIndex;
-  f.Provera(f.checkIndex);
+  ++f.receipt.checkIndex;
+  f.Provera(f.receipt.checkIndex);
 }
 
 void TessaroAcknowledged(TForm1& f, const Answer& a) {
-  ++f.stepIndex;
+  ++f.receipt.stepIndex;
   const bool refused = a[9] == 0xFF;
-  if (f.commandActive) {
+  if (f.command.commandActive) {
     // The drawer command waits under the answer timer; this answer ends it.
-    f.answerPending = false;
+    f.link.answerPending = false;
     if (refused) {
       TessaroCommandRefused(f);
       return;
     }
     // The drawer needs a moment before the next command reaches the device.
     f.env.loop.Sleep(300);
-    f.Prebaci(f.commandFileName, false);
+    f.Prebaci(f.command.commandFileName, false);
     ResumePoll(f);
     f.BtnStart.SetEnabled(true);
     f.BitBtn1.SetEnabled(false);
-    f.commandActive = false;
+    f.command.commandActive = false;
     return;
   }
   // A late acknowledgement of a receipt that has been given up.
-  if (!f.receiptInProgress) return;
+  if (!f.receipt.receiptInProgress) return;
   if (refused) {
     TessaroLineRefused(f, a[10]);
     return;
@@ -163,25 +163,25 @@ void TessaroAcknowledged(TForm1& f, const Answer& a) {
 }
 
 void TessaroReceiptClosed(TForm1& f, const Answer& a) {
-  if (!f.receiptInProgress) return;
+  if (!f.receipt.receiptInProgress) return;
   const int64_t number = (int64_t{a[11]} << 24) | (int64_t{a[12]} << 16) | (int64_t{a[13]} << 8) | a[14];
-  f.PrebaciTessaro(f.bonFileName, true, number);
+  f.PrebaciTessaro(f.receipt.bonFileName, true, number);
   ResumePoll(f);
   f.BtnStart.SetEnabled(true);
-  f.receiptContext = false;
-  f.receiptInProgress = false;
+  f.receipt.receiptContext = false;
+  f.receipt.receiptInProgress = false;
 }
 
 void QuadrelAcknowledged(TForm1& f, const Answer& a) { LineAnswered(f, a[9] != 0xFF, QuadrelLineRefused); }
 
 void NoviAcknowledged(TForm1& f, const Answer& a) {
   const bool refused = a[9] == 0x00;
-  if (f.checkAfterOpen) {
+  if (f.receipt.checkAfterOpen) {
     // The opening sent ahead of the check: the check starts whatever the
     // status.
-    f.checkAfterOpen = false;
+    f.receipt.checkAfterOpen = false;
     f.ResetRx();
-    f.Provera(f.checkIndex);
+    f.Provera(f.receipt.checkIndex);
     return;
   }
   if (CheckWriteInFlight(f)) {

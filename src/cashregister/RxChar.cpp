@@ -18,25 +18,25 @@ constexpr uint8_t kCr = 0x0D;
 // A long answer is complete when the buffer holds exactly its declared
 // length and ends in CR; the check bytes are not examined.
 bool IsLong(const TForm1& f, uint8_t code) {
-  return f.rxLength >= 12 && f.rxBuffer[0] == kLongStart && f.rxBuffer[7] == code &&
-         f.rxLength == f.rxBuffer[8] + 12 && f.rxBuffer[f.rxLength - 1] == kCr;
+  return f.link.rxLength >= 12 && f.link.rxBuffer[0] == kLongStart && f.link.rxBuffer[7] == code &&
+         f.link.rxLength == f.link.rxBuffer[8] + 12 && f.link.rxBuffer[f.link.rxLength - 1] == kCr;
 }
 
 bool IsShort(const TForm1& f, uint8_t code) {
-  return f.rxLength >= 4 && f.rxBuffer[0] == kShortStart && f.rxBuffer[1] == code &&
-         f.rxLength == f.rxBuffer[2] + 4 && f.rxBuffer[f.rxLength - 1] == kCr;
+  return f.link.rxLength >= 4 && f.link.rxBuffer[0] == kShortStart && f.link.rxBuffer[1] == code &&
+         f.link.rxLength == f.link.rxBuffer[2] + 4 && f.link.rxBuffer[f.link.rxLength - 1] == kCr;
 }
 
 // Model 2's article-mode close answer is known by its first four bytes.
 bool IsQuadrelClose(const TForm1& f) {
-  return f.rxLength >= 4 && f.rxBuffer[0] == kShortStart && f.rxBuffer[1] == 0x10 && f.rxBuffer[2] == 0x00 &&
-         f.rxBuffer[3] == kCr;
+  return f.link.rxLength >= 4 && f.link.rxBuffer[0] == kShortStart && f.link.rxBuffer[1] == 0x10 && f.link.rxBuffer[2] == 0x00 &&
+         f.link.rxBuffer[3] == kCr;
 }
 
 Answer Copy(const TForm1& f) {
   Answer a;
-  std::memcpy(a.bytes, f.rxBuffer, sizeof a.bytes);
-  a.length = f.rxLength;
+  std::memcpy(a.bytes, f.link.rxBuffer, sizeof a.bytes);
+  a.length = f.link.rxLength;
   return a;
 }
 
@@ -46,7 +46,7 @@ Answer Copy(const TForm1& f) {
 struct Steps {
   bool stopTimer;
   bool clearPending;
-  bool fillBuffer;  // false: rxLength 0 only, the bytes stay until a branch clears them
+  bool fillBuffer;  // false: link.rxLength 0 only, the bytes stay until a branch clears them
   bool advanceSequence;
 };
 
@@ -54,12 +54,12 @@ Answer FirstSteps(TForm1& f, const Steps& s) {
   const Answer a = Copy(f);
   if (f.Dialog && f.Dialog->Showing()) f.Dialog->Close();
   if (s.stopTimer) f.TimerKasa.SetEnabled(false);
-  if (s.clearPending) f.answerPending = false;
+  if (s.clearPending) f.link.answerPending = false;
   if (s.fillBuffer)
     f.ResetRx();
   else
-    f.rxLength = 0;
-  if (s.advanceSequence) f.frameSequence += 2;
+    f.link.rxLength = 0;
+  if (s.advanceSequence) f.link.frameSequence += 2;
   return a;
 }
 
@@ -126,9 +126,9 @@ bool DispatchNovi(TForm1& f) {
     // An article-window answer that comes after a re-send is taken as
     // positive: the device acknowledges a repeated write with another
     // status.
-    if (f.resendCount > 0 && !f.receiptContext) f.rxBuffer[9] = 0xFF;
+    if (f.link.resendCount > 0 && !f.receipt.receiptContext) f.link.rxBuffer[9] = 0xFF;
     const Answer a = FirstSteps(f, kNoviAcknowledgement);
-    if (f.receiptContext)
+    if (f.receipt.receiptContext)
       NoviAcknowledged(f, a);
     else
       NoviArticleWindowAcknowledged(f, a);
@@ -167,7 +167,7 @@ void TForm1::ComPortRxChar(int count) {
   const std::string bytes = ComPort.ReadStr(count);
   for (char c : bytes) {
     AppendRx(static_cast<uint8_t>(c));
-    if (rxBuffer[0] != 0xAA && rxBuffer[0] != 0x5F) {
+    if (link.rxBuffer[0] != 0xAA && link.rxBuffer[0] != 0x5F) {
       ResetRx();
       continue;
     }

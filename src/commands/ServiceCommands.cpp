@@ -97,25 +97,25 @@ void TForm1::LcdShow(const std::string& text, int mode) {
 }
 
 void TForm1::FreeTextBegin() {
-  stepIndex = 1;
+  receipt.stepIndex = 1;
   ResetRx();
   SendPrinterFrame(*this, 0x07, 0);
 }
 
 void TForm1::FreeTextPrint(const std::string& text) {
-  stepIndex = 1;
+  receipt.stepIndex = 1;
   ResetRx();
   SendPrinterFrame(*this, 0x05, 33, [&](Frame& f) { frames::PutText(f, 10, text, 32); });
 }
 
 void TForm1::FreeTextEnd() {
-  stepIndex = 1;
+  receipt.stepIndex = 1;
   ResetRx();
   SendPrinterFrame(*this, 0x06, 0);
 }
 
 void TForm1::GetStatus() {
-  stepIndex = 1;
+  receipt.stepIndex = 1;
   ResetRx();
   SendPrinterFrame(*this, 0x0D, 0);
 }
@@ -126,7 +126,7 @@ void TForm1::OtvoriFioku() {
     case 5: {
       Frame f = frames::Long(*this, 1, 0x11, 0x29, 0);
       frames::Seal(*this, f);
-      if (commandActive) {
+      if (command.commandActive) {
         // OF.sys ends only with the device's acknowledgement and the poll
         // stays stopped until then: under the answer timer a silent cash
         // register gets its re-sends and then the give-up message, instead

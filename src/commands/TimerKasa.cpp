@@ -25,27 +25,27 @@ bool IsTessaroFamily(int model) { return model == 1 || model == 5; }
 // builder's pauses. The builder's fresh count is undone, so that the
 // re-sends go on counting. False when the line has nothing to send.
 bool RebuildReceiptFrame(TForm1& f) {
-  if (f.stepIndex < 0 || f.stepIndex >= kReceiptLines) return false;
-  const int tag = f.receiptLines[f.stepIndex].tag;
+  if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return false;
+  const int tag = f.receipt.receiptLines[f.receipt.stepIndex].tag;
   if (tag != kTagHeader && tag != kTagItem && tag != kTagPayment && tag != kTagEnd) return false;
-  const int32_t count = f.receiptResendCount;
+  const int32_t count = f.link.receiptResendCount;
   NextLine(f);
-  f.receiptResendCount = count;
+  f.link.receiptResendCount = count;
   return true;
 }
 
 // Models 2, 3 and 4 send the stored copy of the receipt frame as it was.
 void ResendReceiptCopy(TForm1& f) {
-  const int length = f.FrameLength(f.lastReceiptFrame);
+  const int length = f.FrameLength(f.link.lastReceiptFrame);
   if (f.modelIndex == 4)
-    f.Write_(f.lastReceiptFrame, length);
+    f.Write_(f.link.lastReceiptFrame, length);
   else
-    f.ComPort.Write(f.lastReceiptFrame, length);
+    f.ComPort.Write(f.link.lastReceiptFrame, length);
 }
 
 void ClearReceipt(TForm1& f) {
-  f.receiptInProgress = false;
-  f.checkAfterOpen = false;
+  f.receipt.receiptInProgress = false;
+  f.receipt.checkAfterOpen = false;
   ClearCheckFlags(f);
 }
 
@@ -53,7 +53,7 @@ void ClearReceipt(TForm1& f) {
 void AskAboutSilentReceipt(TForm1& f) {
   // Something else may have been sent, or the receipt ended, while the
   // question waited for the dialog.
-  if (f.TimerKasa.Enabled() || f.receiptResendCount <= 2 || !(f.receiptInProgress || f.checkAfterOpen)) return;
+  if (f.TimerKasa.Enabled() || f.link.receiptResendCount <= 2 || !(f.receipt.receiptInProgress || f.receipt.checkAfterOpen)) return;
   // The fiscal printer's own questions put other captions on the buttons.
   if (f.modelIndex == 4) f.Dialog->SetChoiceCaptions("Nastavi", "Zaustavi", "Ponovi");
   const int choice = f.Dialog->AskChoice("Greska!", kSilenceText);
@@ -66,15 +66,15 @@ void AskAboutSilentReceipt(TForm1& f) {
       // receipt is archived as done. It leaves no message behind: one kept
       // in errorText would end up in the description of some later file.
       if (IsTessaroFamily(f.modelIndex))
-        f.PrebaciTessaro(f.bonFileName, true, 0);
+        f.PrebaciTessaro(f.receipt.bonFileName, true, 0);
       else
-        f.Prebaci(f.bonFileName, true);
+        f.Prebaci(f.receipt.bonFileName, true);
       GoOn(f);
       ClearReceipt(f);
       break;
     case 2:
       f.AddError(kSaleError);
-      f.PrebaciGreska(f.bonFileName, true);
+      f.PrebaciGreska(f.receipt.bonFileName, true);
       StopBridge(f);
       ClearReceipt(f);
       break;
@@ -87,17 +87,17 @@ void AskAboutSilentReceipt(TForm1& f) {
       // Prijava and Placanje count afresh, giving the line three more
       // re-sends; a rebuilt sale keeps the count, so that the next silence
       // asks at once.
-      if (f.stepIndex < 0 || f.stepIndex >= kReceiptLines) break;
-      switch (f.receiptLines[f.stepIndex].tag) {
+      if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) break;
+      switch (f.receipt.receiptLines[f.receipt.stepIndex].tag) {
         case kTagHeader:
-          f.Prijava(f.receiptLines[f.stepIndex]);
+          f.Prijava(f.receipt.receiptLines[f.receipt.stepIndex]);
           break;
         case kTagItem:
           if (RebuildReceiptFrame(f)) f.TimerKasa.SetEnabled(true);
           break;
         case kTagPayment:
         case kTagEnd:
-          f.Placanje(f.receiptLines[f.stepIndex]);
+          f.Placanje(f.receipt.receiptLines[f.receipt.stepIndex]);
           break;
         default:
           break;
@@ -107,9 +107,9 @@ void AskAboutSilentReceipt(TForm1& f) {
 }
 
 void ReceiptSilence(TForm1& f) {
-  if (f.receiptResendCount <= 2) {
+  if (f.link.receiptResendCount <= 2) {
     f.ResetRx();
-    ++f.receiptResendCount;
+    ++f.link.receiptResendCount;
     if (IsTessaroFamily(f.modelIndex)) {
       if (!RebuildReceiptFrame(f)) return;
     } else {
@@ -124,26 +124,26 @@ void ReceiptSilence(TForm1& f) {
 
 // An article or service command has had its four sends.
 void GiveUp(TForm1& f) {
-  const bool command = f.commandActive;
+  const bool command = f.command.commandActive;
   // An article write of a receipt's check: the receipt cannot go on.
-  const bool check = f.modelIndex == 4 ? f.receiptInProgress && f.rewritingOldArticle
-                                       : f.receiptContext && !f.receiptInProgress && !command && CheckWriteInFlight(f);
-  f.resendCount = 0;
-  f.lastShortCommand.clear();
-  f.clearTotalsAfterReport = false;
-  f.commandActive = false;
-  f.reportActive = false;
+  const bool check = f.modelIndex == 4 ? f.receipt.receiptInProgress && f.receipt.rewritingOldArticle
+                                       : f.receipt.receiptContext && !f.receipt.receiptInProgress && !command && CheckWriteInFlight(f);
+  f.link.resendCount = 0;
+  f.link.lastShortCommand.clear();
+  f.command.clearTotalsAfterReport = false;
+  f.command.commandActive = false;
+  f.command.reportActive = false;
   f.frmArt->EnableAllArticleButtons();
   WhenDialogFree(f, [&f, command, check] {
-    const int32_t sequence = f.frameSequence;
+    const int32_t sequence = f.link.frameSequence;
     // Nothing is chosen here, so the message offers only "OK".
     f.Dialog->SetModes(false, true);
     f.Dialog->Prikazi("Greska", kGiveUpText);
     // A late answer closed the message; its handler goes on. Answers that
     // leave the sequence as it is still end the wait or send the next frame.
-    if (f.frameSequence != sequence || !f.answerPending || f.TimerKasa.Enabled()) return;
-    const bool statusQuery = f.lastFrame[7] == kStatusCommand;
-    std::memset(f.lastFrame, 0, sizeof f.lastFrame);
+    if (f.link.frameSequence != sequence || !f.link.answerPending || f.TimerKasa.Enabled()) return;
+    const bool statusQuery = f.link.lastFrame[7] == kStatusCommand;
+    std::memset(f.link.lastFrame, 0, sizeof f.link.lastFrame);
     if (f.modelIndex == 4 && statusQuery) {
       // The printer never answered the status request of Start, or the one
       // the bridge put after a finished receipt.
@@ -159,28 +159,28 @@ void GiveUp(TForm1& f) {
       // The bridge stops with the receipt file left in its folder; the next
       // Start takes it again, as after the other refusals of the check.
       ClearCheckFlags(f);
-      f.receiptInProgress = false;
+      f.receipt.receiptInProgress = false;
       f.BtnStart1Click();
     }
   });
 }
 
 void ServiceSilence(TForm1& f) {
-  if (!f.answerPending) return;
-  if (f.resendCount > 2) {
+  if (!f.link.answerPending) return;
+  if (f.link.resendCount > 2) {
     GiveUp(f);
     return;
   }
-  ++f.resendCount;
+  ++f.link.resendCount;
   f.ResetRx();
   if (f.modelIndex == 2) {
-    f.ComPort.WriteStr(f.lastShortCommand);
+    f.ComPort.WriteStr(f.link.lastShortCommand);
   } else {
-    const int length = f.FrameLength(f.lastFrame);
+    const int length = f.FrameLength(f.link.lastFrame);
     if (f.modelIndex == 4)
-      f.Write_(f.lastFrame, length);
+      f.Write_(f.link.lastFrame, length);
     else if (length > 0)
-      f.ComPort.Write(f.lastFrame, length);
+      f.ComPort.Write(f.link.lastFrame, length);
   }
   f.TimerKasa.SetEnabled(true);
 }
@@ -194,10 +194,10 @@ void TForm1::TimerKasaTimer() {
   // The printer's article write in the middle of a receipt is no receipt
   // frame: sending the stored receipt frame for it would repeat the last
   // sale.
-  const bool printerArticleWrite = modelIndex == 4 && receiptInProgress && answerPending && rewritingOldArticle;
+  const bool printerArticleWrite = modelIndex == 4 && receipt.receiptInProgress && link.answerPending && receipt.rewritingOldArticle;
   // Model 3's opening ahead of the article check is a receipt frame too:
   // without it the timer would let it go unanswered for ever.
-  if ((receiptInProgress && !printerArticleWrite) || (modelIndex == 3 && checkAfterOpen)) {
+  if ((receipt.receiptInProgress && !printerArticleWrite) || (modelIndex == 3 && receipt.checkAfterOpen)) {
     ReceiptSilence(*this);
     return;
   }

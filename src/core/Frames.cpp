@@ -138,7 +138,7 @@ Frame Long(TForm1& form, uint8_t family, uint8_t second, uint8_t command, int n)
   f[1] = family;
   f[2] = second;
   form.FabrickiBrojToBCD(form.factoryNumber, &f.bytes[3]);
-  f[6] = static_cast<uint8_t>(form.frameSequence);
+  f[6] = static_cast<uint8_t>(form.link.frameSequence);
   f[7] = command;
   f[8] = static_cast<uint8_t>(n);
   f.length = n + 12;
@@ -203,18 +203,18 @@ void StartAnswerTimer(TForm1& form) {
 }
 
 void SendReceiptFrame(TForm1& form, const Frame& frame, int model) {
-  form.receiptResendCount = 0;
+  form.link.receiptResendCount = 0;
   switch (model) {
     case 4:
       form.ResetRx();
-      std::memcpy(form.lastReceiptFrame, frame.bytes, kStoredFrameSize);
+      std::memcpy(form.link.lastReceiptFrame, frame.bytes, kStoredFrameSize);
       StartAnswerTimer(form);
       form.ResumeReader();
       form.Write_(frame.bytes, frame.length);
       break;
     case 2:
     case 3:
-      std::memcpy(form.lastReceiptFrame, frame.bytes, kStoredFrameSize);
+      std::memcpy(form.link.lastReceiptFrame, frame.bytes, kStoredFrameSize);
       StartAnswerTimer(form);
       form.ComPort.Write(frame.bytes, frame.length);
       break;
@@ -228,9 +228,9 @@ void SendReceiptFrame(TForm1& form, const Frame& frame, int model) {
 }
 
 void SendServiceFrame(TForm1& form, const Frame& frame, Link link) {
-  form.answerPending = true;
-  form.resendCount = 0;
-  std::memcpy(form.lastFrame, frame.bytes, kStoredFrameSize);
+  form.link.answerPending = true;
+  form.link.resendCount = 0;
+  std::memcpy(form.link.lastFrame, frame.bytes, kStoredFrameSize);
   StartAnswerTimer(form);
   if (link == Link::Printer) {
     form.ResumeReader();
@@ -241,9 +241,9 @@ void SendServiceFrame(TForm1& form, const Frame& frame, Link link) {
 }
 
 void SendShortCommand(TForm1& form, const std::string& command) {
-  form.answerPending = true;
-  form.resendCount = 0;
-  form.lastShortCommand = command;
+  form.link.answerPending = true;
+  form.link.resendCount = 0;
+  form.link.lastShortCommand = command;
   StartAnswerTimer(form);
   form.ComPort.WriteStr(command);
 }

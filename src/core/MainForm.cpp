@@ -81,13 +81,13 @@ TForm1::~TForm1() {
 void TForm1::AppendRx(uint8_t b) {
   // Answers of the devices are shorter than the buffer; bytes that would run
   // past it can belong to no frame, so the buffer starts over.
-  if (rxLength >= kRxBufferSize) ResetRx();
-  rxBuffer[rxLength++] = b;
+  if (link.rxLength >= kRxBufferSize) ResetRx();
+  link.rxBuffer[link.rxLength++] = b;
 }
 
 void TForm1::ResetRx() {
-  rxLength = 0;
-  std::memset(rxBuffer, 0, sizeof rxBuffer);
+  link.rxLength = 0;
+  std::memset(link.rxBuffer, 0, sizeof link.rxBuffer);
 }
 
 void TForm1::AddError(const std::string& message) {

@@ -121,14 +121,14 @@ bool TForm1::Is_Number(const std::string& text) {
 }
 
 void TForm1::Obrada() {
-  stepIndex = 0;
+  receipt.stepIndex = 0;
   bool rejected = false;
   auto fail = [&](const std::string& message) {
     AddError(message);
     rejected = true;
   };
   Timer.SetEnabled(false);
-  for (racun& r : receiptLines) r = racun{};
+  for (racun& r : receipt.receiptLines) r = racun{};
 
   const int count = frmArt->setArtikli.RecordCount();
   const int limit = WarningLimit(modelIndex);
@@ -139,7 +139,7 @@ void TForm1::Obrada() {
                                                        : " artikala. Pozeljno je uraditi praznjenje kase!"));
   }
 
-  const std::string path = platform::JoinPath(ReceiptFolder(), bonFileName);
+  const std::string path = platform::JoinPath(ReceiptFolder(), receipt.bonFileName);
   std::optional<std::string> content = env.fs.ReadFile(path);
   if (!content) {
     env.loop.Sleep(300);
@@ -159,7 +159,7 @@ void TForm1::Obrada() {
   const int L = nameLength;
   int n = 0;
   // Where the line at position n goes, or nothing once receiptLines is full.
-  auto slot = [&]() -> racun* { return n < kMaxReceiptLines ? &receiptLines[n] : nullptr; };
+  auto slot = [&]() -> racun* { return n < kMaxReceiptLines ? &receipt.receiptLines[n] : nullptr; };
 
   auto header = [&](const std::string& line) {
     if (line.size() != 24) {
@@ -274,7 +274,7 @@ void TForm1::Obrada() {
   }
 
   const int end = n < kMaxReceiptLines ? n : kMaxReceiptLines;
-  receiptLines[end].tag = kTagEnd;
+  receipt.receiptLines[end].tag = kTagEnd;
   if (n == 0) fail("U bonu ne postoji nijedan red.");
 
   // A receipt without a single line has no totals to check, and the totals
@@ -285,7 +285,7 @@ void TForm1::Obrada() {
     double roundT = 0, roundPay[3] = {0, 0, 0};
     int lines[3] = {0, 0, 0};
     for (int i = 0; i < end; ++i) {
-      const racun& r = receiptLines[i];
+      const racun& r = receipt.receiptLines[i];
       if (r.tag == kTagItem) {
         const int sign = r.voided ? -1 : 1;
         exactT += sign * exactAmount[static_cast<size_t>(i)];
@@ -333,7 +333,7 @@ void TForm1::Obrada() {
               "Iznos za placanje karticom odgovara ukupnom iznosu racuna.Obrisite ostala placanja u bonu!");
     coversAll(cashAll, cheque || card,
               "Iznos za placanje gotovinom odgovara ukupnom iznosu racuna.Obrisite ostala placanja u bonu!");
-    if (cash && (cheque || card) && end > 0 && receiptLines[end - 1].paymentType != 0)
+    if (cash && (cheque || card) && end > 0 && receipt.receiptLines[end - 1].paymentType != 0)
       fail("Poslednja stavka za placanje mora biti gotovina!");
   }
 
@@ -342,7 +342,7 @@ void TForm1::Obrada() {
   if (n > kMaxReceiptLines) fail("Bon ima vise od 255 linija!");
 
   if (rejected) {
-    PrebaciGreska(bonFileName, true);
+    PrebaciGreska(receipt.bonFileName, true);
     Timer.SetEnabled(true);
     return;
   }

@@ -68,7 +68,7 @@ const Command kCommands[] = {
      "Komandu za stampanje izvestaja po artiklima moguce je koristiti samo kod stampaca Lumora!", Reads::Numbers,
      60000,
      [](TForm1& f, const Lines& l) {
-       f.clearTotalsAfterReport = true;
+       f.command.clearTotalsAfterReport = true;
        f.Izvestaj(3, Line(l, 0), Line(l, 1));
      }},
     {"AIB.sys", Model(4), "Komandu za izvestaj po artiklima moguce je koristiti samo kod stampaca Lumora!",
@@ -140,7 +140,7 @@ bool Matches(const std::string& pattern, const std::string& name) {
 }
 
 void HandleCommandFile(TForm1& f, const std::string& name) {
-  f.commandFileName = name;
+  f.command.commandFileName = name;
   const Command* c = FindCommand(name);
   if (!c) {
     f.AddError("Nepoznata komanda!");
@@ -153,7 +153,7 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
     return;
   }
 
-  f.commandActive = true;
+  f.command.commandActive = true;
   f.Timer.SetEnabled(false);
   Lines lines;
   if (c->reads != Reads::Nothing) {
@@ -174,7 +174,7 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
   }
 
   if (!ParametersFit(*c, lines)) {
-    f.commandActive = false;
+    f.command.commandActive = false;
     f.ResetRx();
     f.AddError("Losi parametri u fajlu!");
     f.PrebaciGreska(name, false);
@@ -184,17 +184,17 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
   if (c->reads == Reads::FreeText) {
     if (lines.empty()) {
       // Nothing to print counts as printed.
-      f.commandActive = false;
+      f.command.commandActive = false;
       f.ResetRx();
       f.Prebaci(name, false);
       f.Timer.SetEnabled(true);
       return;
     }
-    for (freetext& t : f.freeTextLines) t = freetext{};
+    for (freetext& t : f.command.freeTextLines) t = freetext{};
     for (size_t i = 0; i < lines.size(); ++i) {
-      f.freeTextLines[i].lineNumber = static_cast<int32_t>(i + 1);
-      f.freeTextLines[i].text = lines[i];
-      f.freeTextLines[i].printed = false;
+      f.command.freeTextLines[i].lineNumber = static_cast<int32_t>(i + 1);
+      f.command.freeTextLines[i].text = lines[i];
+      f.command.freeTextLines[i].printed = false;
     }
   }
   c->start(f, lines);
@@ -241,9 +241,9 @@ void TForm1::TimerTimer() {
   if (!UzmiBon(ReceiptFolder(), "*.bon", receipt)) return;
   // The receipt of the last name taken is never taken twice; the
   // point-of-sale application names every receipt anew.
-  if (!bonFileName.empty() && receipt == bonFileName) return;
+  if (!receipt.bonFileName.empty() && receipt == receipt.bonFileName) return;
   if (env.fs.BeingWritten(platform::JoinPath(ReceiptFolder(), receipt))) return;
   Timer.SetEnabled(false);
-  bonFileName = receipt;
+  receipt.bonFileName = receipt;
   Obrada();
 }

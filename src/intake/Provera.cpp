@@ -80,7 +80,7 @@ void TForm1::PocetakRacuna() {
   if (modelIndex == 4) {
     BitBtn1.SetEnabled(false);
     BtnIzvestaji.SetEnabled(false);
-    receiptContext = true;
+    receipt.receiptContext = true;
     if (t.IsEmpty()) {
       Refuse(*this,
              "Lokalna baza nije sinhronizovana sa bazom u fiskalnom stampacu.Uradite citanje artikala iz fiskalnog "
@@ -92,36 +92,36 @@ void TForm1::PocetakRacuna() {
       return;
     }
     // The printer's answers call Provera for each line after the opening.
-    nextArticleNumber = NextNumber(t);
-    receiptEndSent = false;
-    receiptInProgress = true;
-    Prijava(receiptLines[0]);
+    receipt.nextArticleNumber = NextNumber(t);
+    receipt.receiptEndSent = false;
+    receipt.receiptInProgress = true;
+    Prijava(receipt.receiptLines[0]);
     return;
   }
   BitBtn1.SetEnabled(false);
-  receiptContext = true;
+  receipt.receiptContext = true;
   // The check starts at the first item line. A receipt with more than one
   // header line would otherwise end the check at its second header and sell
   // every item under article number 0.
-  checkIndex = 1;
-  while (checkIndex < kReceiptLines - 1 && receiptLines[checkIndex].tag == kTagHeader) ++checkIndex;
+  receipt.checkIndex = 1;
+  while (receipt.checkIndex < kReceiptLines - 1 && receipt.receiptLines[receipt.checkIndex].tag == kTagHeader) ++receipt.checkIndex;
   if (modelIndex == 3) {
     // Model 3 takes article writes only inside an open receipt; the answer
     // to this opening starts the check, and Send opens it again after it.
-    checkAfterOpen = true;
-    Prijava(receiptLines[0]);
+    receipt.checkAfterOpen = true;
+    Prijava(receipt.receiptLines[0]);
     return;
   }
-  Provera(checkIndex);
+  Provera(receipt.checkIndex);
 }
 
 void TForm1::Provera(int index) {
-  articleNew = false;
-  articleReplaced = false;
-  articlePriceChanged = false;
-  rewritingOldArticle = false;
+  receipt.articleNew = false;
+  receipt.articleReplaced = false;
+  receipt.articlePriceChanged = false;
+  receipt.rewritingOldArticle = false;
   if (index < 0 || index >= kReceiptLines) return;
-  racun& line = receiptLines[index];
+  racun& line = receipt.receiptLines[index];
   platform::DataSet& t = frmArt->setArtikli;
 
   if (modelIndex == 4) {
@@ -138,15 +138,15 @@ void TForm1::Provera(int index) {
       } else {
         // The item becomes a new article; the old one is rewritten without
         // its code first, and the printer's answer goes on with the sale.
-        line.articleNumber = nextArticleNumber++;
-        rewritingOldArticle = true;
+        line.articleNumber = receipt.nextArticleNumber++;
+        receipt.rewritingOldArticle = true;
         UpisArtikla(t.FieldByName("SIFRA").AsInteger(), t.FieldByName("NAZIV").AsString(), "",
                     t.FieldByName("PORESKA_GRUPA").AsInteger(), t.FieldByName("CENA").AsFloat());
       }
       return;
     }
     // The printer stores a new article from the sale itself.
-    line.articleNumber = nextArticleNumber++;
+    line.articleNumber = receipt.nextArticleNumber++;
     if (!Is_Number(line.code)) line.deviceCode = PaddedNumber(line.articleNumber);
     ProdajaArt(line);
     return;
@@ -180,13 +180,13 @@ void TForm1::Provera(int index) {
       if (Text(t, "KSIFRA") != line.code && Text(t, "BARKOD") != line.code) continue;
       if (SameNameAndGroup(t, line) && t.FieldByName("CENA").AsFloat() == line.price) {
         line.articleNumber = t.FieldByName("SIFRA").AsInteger();
-        ++checkIndex;
-        Provera(checkIndex);
+        ++receipt.checkIndex;
+        Provera(receipt.checkIndex);
         return;
       }
     }
     AddError("Pokusana prodaja artikla koji se ne nalazi u bazi kase!");
-    PrebaciGreska(bonFileName, true);
+    PrebaciGreska(receipt.bonFileName, true);
     if (running) Timer.SetEnabled(true);
     return;
   }
@@ -196,34 +196,34 @@ void TForm1::Provera(int index) {
     if (SameNameAndGroup(t, line)) {
       line.articleNumber = t.FieldByName("SIFRA").AsInteger();
       if (t.FieldByName("CENA").AsFloat() == line.price) {
-        ++checkIndex;
-        Provera(checkIndex);
+        ++receipt.checkIndex;
+        Provera(receipt.checkIndex);
         return;
       }
       // Same article, new price: it keeps its number. The flag marks the
       // write as the check's, so that its answer is told from a stray one.
-      articlePriceChanged = true;
+      receipt.articlePriceChanged = true;
       UpisArtikla(line.articleNumber, line.name, t.FieldByName("BARKOD").AsString(), line.taxGroup, line.price);
       return;
     }
     // Another article under this code: the item is stored under the next
     // number with the old bar code, and the old article then loses its code.
-    articleReplaced = true;
-    movedArticleCode = t.FieldByName("KSIFRA").AsString();
-    movedArticleBarcode = t.FieldByName("BARKOD").AsString();
+    receipt.articleReplaced = true;
+    receipt.movedArticleCode = t.FieldByName("KSIFRA").AsString();
+    receipt.movedArticleBarcode = t.FieldByName("BARKOD").AsString();
     line.articleNumber = next;
-    UpisArtikla(next, line.name, movedArticleBarcode, line.taxGroup, line.price);
+    UpisArtikla(next, line.name, receipt.movedArticleBarcode, line.taxGroup, line.price);
     return;
   }
 
-  articleNew = true;
+  receipt.articleNew = true;
   line.articleNumber = next;
   if (!Is_Number(line.code)) line.deviceCode = PaddedNumber(line.articleNumber);
   UpisArtikla(line.articleNumber, line.name, line.deviceCode, line.taxGroup, line.price);
 }
 
 void TForm1::Send() {
-  receiptEndSent = false;
-  receiptInProgress = true;
-  Prijava(receiptLines[0]);
+  receipt.receiptEndSent = false;
+  receipt.receiptInProgress = true;
+  Prijava(receipt.receiptLines[0]);
 }

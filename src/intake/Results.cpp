@@ -76,7 +76,7 @@ void TForm1::Prebaci(const std::string& fileName, bool fromReceiptFolder) {
   const std::string day = TodayFolder(*this);
   if (!day.empty()) {
     const std::string from = platform::JoinPath(fromReceiptFolder ? ReceiptFolder() : CommandFolder(), fileName);
-    MoveReplacing(env.fs, from, platform::JoinPath(day, fileName), frameSequence);
+    MoveReplacing(env.fs, from, platform::JoinPath(day, fileName), link.frameSequence);
   }
   RepairInputFolders(*this);
 }
@@ -86,7 +86,7 @@ void TForm1::PrebaciTessaro(const std::string& fileName, bool fromReceiptFolder,
   if (!day.empty()) {
     const std::string from = platform::JoinPath(fromReceiptFolder ? ReceiptFolder() : CommandFolder(), fileName);
     const std::string to = Head(fileName, 5) + "." + std::to_string(receiptNumber) + ".bon";
-    MoveReplacing(env.fs, from, platform::JoinPath(day, to), frameSequence);
+    MoveReplacing(env.fs, from, platform::JoinPath(day, to), link.frameSequence);
   }
   RepairInputFolders(*this);
 }
@@ -102,7 +102,7 @@ void TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
   // messages, and a file left in place is checked afresh when taken again.
   errorText.clear();
   if (described) {
-    MoveReplacing(env.fs, from, platform::JoinPath(errors, errName), frameSequence);
+    MoveReplacing(env.fs, from, platform::JoinPath(errors, errName), link.frameSequence);
   } else if (Dialog) {
     // Without its description the point-of-sale application could not tell
     // why the file was refused, so the file stays in its input folder. The

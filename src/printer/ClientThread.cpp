@@ -125,7 +125,7 @@ void TClientHandleThread::Execute() {
   // Each hand-over also tells whether the TCP link is still the chosen one,
   // read on the loop thread where the configuration lives.
   bool linkChosen = HandOver([this] {
-    form_.answerPending = false;
+    form_.link.answerPending = false;
     return form_.LinkIsTcp();
   });
   while (!Terminated()) {
@@ -139,11 +139,11 @@ void TClientHandleThread::Execute() {
     if (b < 0 || Terminated()) break;
     linkChosen = HandOver([this, b] {
       form_.AppendRx(static_cast<uint8_t>(b));
-      if (!IsStartByte(form_.rxBuffer[0])) form_.ResetRx();
+      if (!IsStartByte(form_.link.rxBuffer[0])) form_.ResetRx();
       // A fault in the answer handling is shown and ends only that byte's
       // handling; the reader reads on.
       platform::RunHandler(received_);
-      form_.answerPending = false;
+      form_.link.answerPending = false;
       return form_.LinkIsTcp();
     });
   }

@@ -19,7 +19,7 @@ constexpr int kLastDevicePosition = 60000;
 
 int32_t ArticleNumber(const Answer& a) { return a[16] | (a[17] << 8); }
 
-bool LineInRange(const TForm1& f) { return f.stepIndex >= 0 && f.stepIndex < kReceiptLines; }
+bool LineInRange(const TForm1& f) { return f.receipt.stepIndex >= 0 && f.receipt.stepIndex < kReceiptLines; }
 
 std::string PaddedNumber(int32_t number) {
   std::string s = std::to_string(number);
@@ -41,11 +41,11 @@ void CommandFileStep(TForm1& f, uint8_t code) {
   switch (code) {
     case 7:
       f.ResetRx();
-      f.freeTextLines[0].printed = true;
-      f.FreeTextPrint(f.freeTextLines[0].text);
+      f.command.freeTextLines[0].printed = true;
+      f.FreeTextPrint(f.command.freeTextLines[0].text);
       return;
     case 5:
-      for (freetext& line : f.freeTextLines) {
+      for (freetext& line : f.command.freeTextLines) {
         if (line.lineNumber != 0 && line.printed) continue;
         if (line.lineNumber == 0) break;
         line.printed = true;
@@ -56,7 +56,7 @@ void CommandFileStep(TForm1& f, uint8_t code) {
       f.FreeTextEnd();
       return;
     case 6:
-      f.commandActive = false;
+      f.command.commandActive = false;
       f.ResetRx();
       ArchiveCommand(f);
       AwaitReady(f);
@@ -73,7 +73,7 @@ void CommandFileStep(TForm1& f, uint8_t code) {
       f.GetStatus();
       return;
     default:
-      f.commandActive = false;
+      f.command.commandActive = false;
       f.ResetRx();
       ArchiveCommand(f);
       f.env.loop.Sleep(kCommandSettleMs);
@@ -104,7 +104,7 @@ void DeviceEmptied(TForm1& f) {
 // item is now sold as the new article the sale creates.
 void OldArticleRewritten(TForm1& f) {
   f.ResetRx();
-  f.rewritingOldArticle = false;
+  f.receipt.rewritingOldArticle = false;
   platform::DataSet& t = f.frmArt->setArtikli;
   t.Edit();
   t.FieldByName("KSIFRA").Clear();
@@ -112,7 +112,7 @@ void OldArticleRewritten(TForm1& f) {
   t.Post();
   cashregister::SaveArticles(f);
   if (!LineInRange(f)) return;
-  racun& line = f.receiptLines[f.stepIndex];
+  racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
   line.deviceCode = f.Is_Number(line.code) ? line.code : PaddedNumber(line.articleNumber);
   f.ProdajaArt(line);
 }
@@ -120,9 +120,9 @@ void OldArticleRewritten(TForm1& f) {
 void WriteLoopStep(TForm1& f, const Answer& a) {
   TfrmArt& art = *f.frmArt;
   platform::DataSet& t = art.setArtikli;
-  art.LblCount.SetCaption(std::to_string(f.stepIndex));
-  ++f.stepIndex;
-  if (!f.fillingEmpty && !t.IsEmpty()) {
+  art.LblCount.SetCaption(std::to_string(f.receipt.stepIndex));
+  ++f.receipt.stepIndex;
+  if (!f.articleLoop.fillingEmpty && !t.IsEmpty()) {
     t.Edit();
     t.FieldByName("SIFRA").SetAsInteger(ArticleNumber(a));
     t.Post();
@@ -138,20 +138,20 @@ void WriteLoopStep(TForm1& f, const Answer& a) {
     }
     return;
   }
-  if (f.articleWindowClosed) return;
-  if (!f.fillingEmpty && !AtLastRow(t)) {
+  if (f.articleLoop.articleWindowClosed) return;
+  if (!f.articleLoop.fillingEmpty && !AtLastRow(t)) {
     t.Next();
-    f.stepIndex = t.FieldByName("SIFRA").AsInteger();
+    f.receipt.stepIndex = t.FieldByName("SIFRA").AsInteger();
     WriteCurrentRow(f, t);
     return;
   }
-  f.fillingEmpty = true;
-  if (f.stepIndex <= kLastDevicePosition) {
-    f.IsprazniStampac(f.stepIndex, f.stepIndex);
+  f.articleLoop.fillingEmpty = true;
+  if (f.receipt.stepIndex <= kLastDevicePosition) {
+    f.IsprazniStampac(f.receipt.stepIndex, f.receipt.stepIndex);
     return;
   }
   art.writeAllRunning = false;
-  f.fillingEmpty = false;
+  f.articleLoop.fillingEmpty = false;
   EnableArticleButtons(f);
   art.LblCount.SetCaption("");
 }
@@ -161,24 +161,24 @@ void ReceiptStep(TForm1& f, const Answer& a) {
     case 1:
       f.operatorLoggedIn = true;
       f.ResetRx();
-      ++f.stepIndex;
-      if (f.receiptInProgress) f.Provera(f.stepIndex);
+      ++f.receipt.stepIndex;
+      if (f.receipt.receiptInProgress) f.Provera(f.receipt.stepIndex);
       return;
     case 3:
     case 4:
       // A late answer of a receipt that has been given up carries nothing on.
-      if (!f.receiptInProgress) return;
+      if (!f.receipt.receiptInProgress) return;
       MirrorArticle(f, a);
       f.ResetRx();
-      ++f.stepIndex;
-      f.Provera(f.stepIndex);
+      ++f.receipt.stepIndex;
+      f.Provera(f.receipt.stepIndex);
       return;
     case 9: {
-      if (!f.receiptInProgress) return;
+      if (!f.receipt.receiptInProgress) return;
       f.ResetRx();
-      ++f.stepIndex;
+      ++f.receipt.stepIndex;
       if (!LineInRange(f)) return;
-      const racun& line = f.receiptLines[f.stepIndex];
+      const racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
       if (line.tag == kTagPayment)
         f.Placanje(line);
       else if (line.tag == kTagEnd)
@@ -189,15 +189,15 @@ void ReceiptStep(TForm1& f, const Answer& a) {
     case 12: {
       f.TimerKasa.SetEnabled(false);
       f.ResetRx();
-      const bool ours = f.receiptInProgress && !f.bonFileName.empty();
-      f.receiptContext = false;
-      f.receiptInProgress = false;
+      const bool ours = f.receipt.receiptInProgress && !f.receipt.bonFileName.empty();
+      f.receipt.receiptContext = false;
+      f.receipt.receiptInProgress = false;
       if (ours) {
         if (a[15] == 12 || f.printer.cutShort) {
           // Cancelled, or closed without all its lines: not what the file
           // asked for, so it is not archived as printed.
           f.AddError(cashregister::kSaleError);
-          f.PrebaciGreska(f.bonFileName, true);
+          f.PrebaciGreska(f.receipt.bonFileName, true);
         } else {
           // Archived when the printer reports ready, under its number.
           f.printer.endConfirmed = true;
@@ -214,15 +214,15 @@ void ReceiptStep(TForm1& f, const Answer& a) {
 
 void CarriedOut(TForm1& f, const Answer& a) {
   TfrmArt& art = *f.frmArt;
-  if (f.commandActive) {
+  if (f.command.commandActive) {
     CommandFileStep(f, a[15]);
-  } else if (f.reportActive) {
+  } else if (f.command.reportActive) {
     f.ResetRx();
     f.env.loop.Sleep(kOperatorReportMs);
     f.GetStatus();
   } else if (art.emptyingRunning) {
     DeviceEmptied(f);
-  } else if (f.rewritingOldArticle) {
+  } else if (f.receipt.rewritingOldArticle) {
     OldArticleRewritten(f);
   } else if (art.writeTableRunning || art.writeAllRunning) {
     WriteLoopStep(f, a);
@@ -234,7 +234,7 @@ void CarriedOut(TForm1& f, const Answer& a) {
 // ---- Refused -----------------------------------------------------------------
 
 void ClearArticleFlags(TForm1& f) {
-  f.rewritingOldArticle = false;
+  f.receipt.rewritingOldArticle = false;
   f.frmArt->writeTableRunning = false;
   f.frmArt->writeAllRunning = false;
   f.frmArt->emptyingRunning = false;
@@ -253,8 +253,8 @@ void ReceiptLineRefusedInSale(TForm1& f, const std::string& text) {
     } else {
       // The refused line is skipped.
       f.printer.cutShort = true;
-      ++f.stepIndex;
-      f.Provera(f.stepIndex);
+      ++f.receipt.stepIndex;
+      f.Provera(f.receipt.stepIndex);
     }
   });
 }
@@ -265,12 +265,12 @@ void OpenReceiptRefused(TForm1& f, const std::string& text) {
     if (choice == 0) return;
     f.ResetRx();
     if (choice == 1 || choice == 2) {
-      f.commandActive = false;
+      f.command.commandActive = false;
       CloseOnPrinter(f, choice == 2);
       return;
     }
-    if (f.commandActive) {
-      f.commandActive = false;
+    if (f.command.commandActive) {
+      f.command.commandActive = false;
       RefuseCommand(f);
       cashregister::ResumePoll(f);
       return;
@@ -300,7 +300,7 @@ void Inform(TForm1& f, const std::string& text) {
     f.ResetRx();
     // The refused write was the article check's: the receipt cannot go on.
     // The printer may hold it open, so the bridge stops and Start asks.
-    if (f.receiptInProgress && !f.TimerKasa.Enabled()) {
+    if (f.receipt.receiptInProgress && !f.TimerKasa.Enabled()) {
       RefuseReceipt(f);
       cashregister::StopBridge(f);
     }
@@ -313,7 +313,7 @@ void LineRefused(TForm1& f, const std::string& text) {
     if (choice == 0) return;
     f.ResetRx();
     if (choice == 3) {
-      f.Write_(f.lastReceiptFrame, f.FrameLength(f.lastReceiptFrame));
+      f.Write_(f.link.lastReceiptFrame, f.FrameLength(f.link.lastReceiptFrame));
       f.TimerKasa.SetEnabled(true);
       return;
     }
@@ -336,20 +336,20 @@ void Refused(TForm1& f, const Answer& a) {
   TfrmArt& art = *f.frmArt;
   if (state == 3 || state == 4) {
     ClearArticleFlags(f);
-    f.reportActive = false;
-    f.commandActive = false;
+    f.command.reportActive = false;
+    f.command.commandActive = false;
     f.ResetRx();
     // The file stays in its folder and is taken again.
-    f.bonFileName.clear();
+    f.receipt.bonFileName.clear();
     CloseOnPrinter(f, false);
     return;
   }
   if (state == 2) {
     ClearArticleFlags(f);
-    f.reportActive = false;
-    if (f.receiptInProgress) {
+    f.command.reportActive = false;
+    if (f.receipt.receiptInProgress) {
       if (a[7] == 0x22) MirrorArticle(f, a);
-      f.commandActive = false;
+      f.command.commandActive = false;
       f.ResetRx();
       ReceiptLineRefusedInSale(f, saleText);
     } else {
@@ -360,8 +360,8 @@ void Refused(TForm1& f, const Answer& a) {
   }
   if (state == 30 || state == 31) {
     ClearArticleFlags(f);
-    f.reportActive = false;
-    f.commandActive = true;
+    f.command.reportActive = false;
+    f.command.commandActive = true;
     f.ResetRx();
     if (state == 30)
       f.FreeTextPrint(" ");
@@ -369,22 +369,22 @@ void Refused(TForm1& f, const Answer& a) {
       f.FreeTextEnd();
     return;
   }
-  if (f.commandActive) {
-    f.clearTotalsAfterReport = false;
-    f.commandActive = false;
+  if (f.command.commandActive) {
+    f.command.clearTotalsAfterReport = false;
+    f.command.commandActive = false;
     art.emptyingRunning = false;
     f.ResetRx();
     CommandRefused(f, commandText);
     return;
   }
-  if (f.reportActive) {
-    f.clearTotalsAfterReport = false;
-    f.reportActive = false;
+  if (f.command.reportActive) {
+    f.command.clearTotalsAfterReport = false;
+    f.command.reportActive = false;
     f.ResetRx();
     Inform(f, commandText);
     return;
   }
-  if (f.rewritingOldArticle || art.writeTableRunning || art.writeAllRunning || art.emptyingRunning) {
+  if (f.receipt.rewritingOldArticle || art.writeTableRunning || art.writeAllRunning || art.emptyingRunning) {
     EnableArticleButtons(f);
     art.LblCount.SetCaption("");
     ClearArticleFlags(f);

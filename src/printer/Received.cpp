@@ -19,22 +19,22 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kStatusCode = 13;
 
 bool IsShort(const TForm1& f, uint8_t kind) {
-  return f.rxLength >= 4 && f.rxBuffer[0] == kShortStart && f.rxBuffer[1] == kind &&
-         f.rxLength == f.rxBuffer[2] + 4 && f.rxBuffer[f.rxLength - 1] == kCr;
+  return f.link.rxLength >= 4 && f.link.rxBuffer[0] == kShortStart && f.link.rxBuffer[1] == kind &&
+         f.link.rxLength == f.link.rxBuffer[2] + 4 && f.link.rxBuffer[f.link.rxLength - 1] == kCr;
 }
 
 // Long answers: only these kinds are the printer's.
 bool IsLong(const TForm1& f) {
-  if (f.rxLength < 16 || f.rxBuffer[0] != kLongStart) return false;
-  const uint8_t kind = f.rxBuffer[7];
+  if (f.link.rxLength < 16 || f.link.rxBuffer[0] != kLongStart) return false;
+  const uint8_t kind = f.link.rxBuffer[7];
   if (kind != 0x20 && kind != 0x22 && kind != 0x23 && kind != 0x25) return false;
-  return f.rxLength == f.rxBuffer[8] + 12 && f.rxBuffer[f.rxLength - 1] == kCr;
+  return f.link.rxLength == f.link.rxBuffer[8] + 12 && f.link.rxBuffer[f.link.rxLength - 1] == kCr;
 }
 
 Answer Copy(const TForm1& f) {
   Answer a;
-  std::memcpy(a.bytes, f.rxBuffer, sizeof a.bytes);
-  a.length = f.rxLength;
+  std::memcpy(a.bytes, f.link.rxBuffer, sizeof a.bytes);
+  a.length = f.link.rxLength;
   return a;
 }
 
@@ -45,8 +45,8 @@ Answer FirstSteps(TForm1& f, bool closeDialog) {
   const Answer a = Copy(f);
   if (closeDialog && f.Dialog && f.Dialog->Showing()) f.Dialog->Close();
   f.TimerKasa.SetEnabled(false);
-  f.answerPending = false;
-  f.frameSequence += 2;
+  f.link.answerPending = false;
+  f.link.frameSequence += 2;
   return a;
 }
 
@@ -63,7 +63,7 @@ void ClockAnswer(TForm1& f, const Answer& a) {
 }
 
 void ArticleRecord(TForm1& f, const Answer& a) {
-  f.rxLength = 0;
+  f.link.rxLength = 0;
   const int32_t number = a[3] | (a[4] << 8);
   TfrmArt& art = *f.frmArt;
   if (number != 0) {
@@ -86,9 +86,9 @@ void ArticleRecord(TForm1& f, const Answer& a) {
     t.FieldByName("KSIFRA").SetAsString(barcode);
   }
   f.ResetRx();
-  ++f.stepIndex;
+  ++f.receipt.stepIndex;
   // The grid follows the table by itself.
-  if (number != 0 && !f.articleWindowClosed) {
+  if (number != 0 && !f.articleLoop.articleWindowClosed) {
     f.CitajSledeci();
     return;
   }
@@ -111,7 +111,7 @@ void TForm1::RECEIVED() {
     RefusalNotice(*this, FirstSteps(*this, true));
   } else if (IsShort(*this, 0x84)) {
     ArticleRecord(*this, FirstSteps(*this, false));
-  } else if (IsLong(*this) && rxBuffer[15] == kStatusCode) {
+  } else if (IsLong(*this) && link.rxBuffer[15] == kStatusCode) {
     StatusAnswer(*this, FirstSteps(*this, true));
   } else if (IsLong(*this)) {
     CommandAnswer(*this, FirstSteps(*this, true));

@@ -31,8 +31,8 @@ int Ask(TForm1& f, const std::string& text, const char* left, const char* middle
 }
 
 void MirrorArticle(TForm1& f, const Answer& a) {
-  if (f.stepIndex < 0 || f.stepIndex >= kReceiptLines) return;
-  const racun& line = f.receiptLines[f.stepIndex];
+  if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return;
+  const racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
   platform::DataSet& t = f.frmArt->setArtikli;
   const uint8_t flags = a[24];
   if ((flags & 0x07) == 0x07) {
@@ -58,23 +58,23 @@ void MirrorArticle(TForm1& f, const Answer& a) {
 }
 
 void ArchiveCommand(TForm1& f) {
-  if (!f.commandFileName.empty()) f.Prebaci(f.commandFileName, false);
+  if (!f.command.commandFileName.empty()) f.Prebaci(f.command.commandFileName, false);
 }
 
 void RefuseCommand(TForm1& f) {
-  if (!f.commandFileName.empty()) f.PrebaciGreska(f.commandFileName, false);
+  if (!f.command.commandFileName.empty()) f.PrebaciGreska(f.command.commandFileName, false);
 }
 
 void RefuseReceipt(TForm1& f) {
   // The message goes only with a file to carry it: kept in errorText it
   // would turn up in the description of some later file.
-  if (f.receiptInProgress && !f.bonFileName.empty()) {
+  if (f.receipt.receiptInProgress && !f.receipt.bonFileName.empty()) {
     cashregister::GiveUpReceipt(f);
   } else {
     cashregister::ClearCheckFlags(f);
   }
-  f.receiptInProgress = false;
-  f.receiptContext = false;
+  f.receipt.receiptInProgress = false;
+  f.receipt.receiptContext = false;
   f.printer.endConfirmed = false;
   f.printer.cutShort = false;
 }
@@ -89,7 +89,7 @@ void CloseOnPrinter(TForm1& f, bool cancel) {
     f.StornirajRacun();
   else
     f.KrajRacuna();
-  if (!f.receiptInProgress) f.printer.awaitingReady = true;
+  if (!f.receipt.receiptInProgress) f.printer.awaitingReady = true;
 }
 
 void NothingLeft(TForm1& f) {
@@ -97,28 +97,28 @@ void NothingLeft(TForm1& f) {
 }
 
 void RefusalNotice(TForm1& f, const Answer& a) {
-  f.rxLength = 0;
+  f.link.rxLength = 0;
   const std::string text = NoticeText(a[5]);
   f.ResetRx();
   cashregister::WhenDialogFree(f, [&f, text] {
-    const int32_t sequence = f.frameSequence;
+    const int32_t sequence = f.link.frameSequence;
     f.Dialog->SetModes(false, true);
     f.Dialog->Prikazi("Obavestenje!", text);
     EnableArticleButtons(f);
     f.frmArt->LblCount.SetCaption("");
     // A later answer closed the notice and carries the work on.
-    if (f.frameSequence != sequence || f.TimerKasa.Enabled() || !f.running || f.Timer.Enabled()) return;
+    if (f.link.frameSequence != sequence || f.TimerKasa.Enabled() || !f.running || f.Timer.Enabled()) return;
     // The printer will not do what the running work needs: the work is
     // given up where its file shows it, and the bridge does not wait on.
-    if (f.receiptInProgress) {
+    if (f.receipt.receiptInProgress) {
       // The printer may hold the receipt open; Start asks about it.
       RefuseReceipt(f);
       cashregister::StopBridge(f);
-    } else if (f.commandActive && !f.commandFileName.empty()) {
+    } else if (f.command.commandActive && !f.command.commandFileName.empty()) {
       cashregister::GiveUpCommand(f, text);
       cashregister::GoOn(f);
     } else {
-      f.commandActive = false;
+      f.command.commandActive = false;
       cashregister::StopBridge(f);
     }
   });

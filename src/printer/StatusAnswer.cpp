@@ -14,18 +14,18 @@ namespace {
 constexpr int kBusyWaitMs = 5000;
 
 void ClearActivityFlags(TForm1& f) {
-  f.rewritingOldArticle = false;
+  f.receipt.rewritingOldArticle = false;
   f.frmArt->writeTableRunning = false;
   f.frmArt->writeAllRunning = false;
   f.frmArt->emptyingRunning = false;
-  f.reportActive = false;
+  f.command.reportActive = false;
 }
 
 // A free-text document left open on the printer is finished: a blank line
 // when it has none yet, then its end.
 void FinishFreeText(TForm1& f, bool hasLines) {
   ClearActivityFlags(f);
-  f.commandActive = true;
+  f.command.commandActive = true;
   f.ResetRx();
   if (hasLines)
     f.FreeTextEnd();
@@ -49,11 +49,11 @@ void Ready(TForm1& f, const Answer& a) {
   // bonFileName outlives the move of its file, so only a receipt the
   // printer has just closed is archived: a later ready report must not
   // move a new file of the same name that was never printed.
-  if (f.printer.endConfirmed && !f.bonFileName.empty()) f.PrebaciTessaro(f.bonFileName, true, number);
+  if (f.printer.endConfirmed && !f.receipt.bonFileName.empty()) f.PrebaciTessaro(f.receipt.bonFileName, true, number);
   f.printer.endConfirmed = false;
   // An idle printer runs no command any more.
-  f.commandActive = false;
-  f.reportActive = false;
+  f.command.commandActive = false;
+  f.command.reportActive = false;
   f.BtnStart.SetEnabled(true);
   cashregister::ResumePoll(f);
 }
@@ -93,16 +93,16 @@ void StatusRefused(TForm1& f, const Answer& a) {
     }
     // A receipt closed on the printer but never reported ready goes to the
     // error folder with its message; without a file no message is kept.
-    if (f.printer.endConfirmed && !f.bonFileName.empty()) {
+    if (f.printer.endConfirmed && !f.receipt.bonFileName.empty()) {
       f.AddError(cashregister::kSaleError);
-      f.PrebaciGreska(f.bonFileName, true);
+      f.PrebaciGreska(f.receipt.bonFileName, true);
     }
     f.printer.endConfirmed = false;
-    f.receiptInProgress = false;
-    f.clearTotalsAfterReport = false;
+    f.receipt.receiptInProgress = false;
+    f.command.clearTotalsAfterReport = false;
     // The command that waited for this status is over either way.
-    f.commandActive = false;
-    f.reportActive = false;
+    f.command.commandActive = false;
+    f.command.reportActive = false;
     if (choice == 1)
       cashregister::ResumePoll(f);
     else
@@ -148,15 +148,15 @@ void StatusAnswer(TForm1& f, const Answer& a) {
       f.GetStatus();
       return;
     case 1:
-      if (f.commandActive || f.reportActive) {
-        if (f.clearTotalsAfterReport) {
-          f.clearTotalsAfterReport = false;
+      if (f.command.commandActive || f.command.reportActive) {
+        if (f.command.clearTotalsAfterReport) {
+          f.command.clearTotalsAfterReport = false;
           f.IsprazniTotal();
           return;
         }
         // The report is through; the answer stays until the next frame.
-        f.commandActive = false;
-        f.reportActive = false;
+        f.command.commandActive = false;
+        f.command.reportActive = false;
         cashregister::ResumePoll(f);
         return;
       }
@@ -168,7 +168,7 @@ void StatusAnswer(TForm1& f, const Answer& a) {
 }
 
 bool AskIfReadyOverdue(TForm1& f) {
-  if (f.modelIndex != 4 || !f.printer.awaitingReady || f.receiptInProgress) return false;
+  if (f.modelIndex != 4 || !f.printer.awaitingReady || f.receipt.receiptInProgress) return false;
   f.printer.awaitingReady = false;
   f.GetStatus();
   return true;
@@ -177,7 +177,7 @@ bool AskIfReadyOverdue(TForm1& f) {
 void StatusNeverCame(TForm1& f) {
   // The printer confirmed the end: the receipt is printed, only its number
   // is unknown.
-  if (f.printer.endConfirmed && !f.bonFileName.empty()) f.Prebaci(f.bonFileName, true);
+  if (f.printer.endConfirmed && !f.receipt.bonFileName.empty()) f.Prebaci(f.receipt.bonFileName, true);
   f.printer.endConfirmed = false;
 }
 

@@ -126,7 +126,7 @@ void TForm1::BtnStart1Click() {
   // The TCP connection stays: the printer's reader keeps it.
   if (LinkIsSerial() && ComPort.Connected()) ComPort.Close();
   // The receipt that was in hand is taken again after the next Start.
-  bonFileName.clear();
+  receipt.bonFileName.clear();
 }
 
 void TForm1::BitBtn1Click() {
@@ -136,7 +136,7 @@ void TForm1::BitBtn1Click() {
   }
   if (!SerialReady(*this)) return;
   // Device answers now belong to the article window.
-  receiptContext = false;
+  receipt.receiptContext = false;
   frmArt->ShowModal();
 }
 

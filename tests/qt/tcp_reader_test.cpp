@@ -46,8 +46,8 @@ struct ReaderFixture : ::testing::Test,
     tcp.Connect(3000);
     EXPECT_TRUE(server->Accept());
     auto reader = TClientHandleThread::Create(f(), [this, extra] {
-      seen.emplace_back(reinterpret_cast<const char*>(f().rxBuffer), static_cast<size_t>(f().rxLength));
-      f().answerPending = true;
+      seen.emplace_back(reinterpret_cast<const char*>(f().link.rxBuffer), static_cast<size_t>(f().link.rxLength));
+      f().link.answerPending = true;
       if (extra) extra();
     });
     f().clientThread = reader;
@@ -64,7 +64,7 @@ struct ReaderFixture : ::testing::Test,
 };
 
 TEST_F(ReaderFixture, BytesHandedOverOneAtATimeInOrder) {
-  f().answerPending = true;
+  f().link.answerPending = true;
   auto reader = StartReader();
   // Garbage, then a short answer: the garbage byte is dropped before the
   // handling runs, the answer gathers byte by byte.
@@ -75,7 +75,7 @@ TEST_F(ReaderFixture, BytesHandedOverOneAtATimeInOrder) {
   for (size_t i = 1; i <= answer.size(); ++i) expected.push_back(answer.substr(0, i));
   EXPECT_EQ(seen, expected);
   // Cleared after each byte's handling, also when that handling set it.
-  EXPECT_FALSE(f().answerPending);
+  EXPECT_FALSE(f().link.answerPending);
   EXPECT_FALSE(reader->Finished());
 }
 

@@ -180,7 +180,7 @@ TEST_F(ArticlesTest, OkAndCloseSaveOtkazReloads) {
   rename("PRVO");
   EXPECT_FALSE(WhileShown(art(), "BtnPromeni", [&] { art().BtnPonisti.Click(); }));
   ASSERT_TRUE(Exists(Path("artikli.dat")));  // saved by closing with "OK"
-  EXPECT_TRUE(f().articleWindowClosed);
+  EXPECT_TRUE(f().articleLoop.articleWindowClosed);
 
   rename("DRUGO");
   EXPECT_TRUE(WhileShown(art(), "BtnPromeni", [&] { art().BtnPonisti.Click(); }));
@@ -224,9 +224,9 @@ TEST_F(ArticlesTest, ActivationClearsTheLoopsAndEnablesTheButtons) {
   f().operatorLoggedIn = true;
   art().DisableAllArticleButtons();
   art().writeAllRunning = art().emptyCheckPending = art().articleModeOpen = true;
-  f().articleWindowClosed = true;
+  f().articleLoop.articleWindowClosed = true;
   art().FormActivate();
-  EXPECT_FALSE(f().articleWindowClosed);
+  EXPECT_FALSE(f().articleLoop.articleWindowClosed);
   EXPECT_FALSE(art().writeAllRunning);
   EXPECT_FALSE(art().emptyCheckPending);
   EXPECT_TRUE(art().articleModeOpen);  // the device's mode outlives the window

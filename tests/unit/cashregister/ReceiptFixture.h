@@ -130,7 +130,7 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
     k.CBIsprazniBonFolder.SetItemIndex(0);
     f().modelIndex = model;
     f().factoryNumber = "000123";
-    f().frameSequence = 11;
+    f().link.frameSequence = 11;
     options.model = model;
     options.factoryNumber = "000123";
     sim = std::make_unique<testsupport::SimLink>(loop, port, options);

@@ -51,7 +51,7 @@ TEST_P(Capacity, TableSizeDecides) {
   EXPECT_EQ(host.shown.back().answer, "OK");
   // Stopped, with the receipt left for the next Start.
   EXPECT_EQ(f().running, 0);
-  EXPECT_TRUE(f().bonFileName.empty());
+  EXPECT_TRUE(f().receipt.bonFileName.empty());
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
   EXPECT_EQ(Sent(0x74) + Sent(0x15), 0);
 }
@@ -118,12 +118,12 @@ class PrinterCheck : public ReceiptFixture {
 
 TEST_F(PrinterCheck, ReceiptStartOpensAndNumbersFromTheLastRow) {
   Write(bon + "/00017.bon", "");
-  f().receiptLines[0].tag = kTagHeader;
-  f().receiptLines[0].headerNumber = 7;
+  f().receipt.receiptLines[0].tag = kTagHeader;
+  f().receipt.receiptLines[0].headerNumber = 7;
   f().PocetakRacuna();
-  EXPECT_EQ(f().nextArticleNumber, 6);
-  EXPECT_TRUE(f().receiptInProgress);
-  EXPECT_TRUE(f().receiptContext);
+  EXPECT_EQ(f().receipt.nextArticleNumber, 6);
+  EXPECT_TRUE(f().receipt.receiptInProgress);
+  EXPECT_TRUE(f().receipt.receiptContext);
   EXPECT_FALSE(f().BitBtn1.Enabled());
   EXPECT_FALSE(f().BtnIzvestaji.Enabled());
   ASSERT_EQ(port.writes.size(), 1u);
@@ -147,15 +147,15 @@ TEST_F(PrinterCheck, ReceiptStartRefusesEmptyAndFullTables) {
     f().PocetakRacuna();
     EXPECT_EQ(Shown(), std::vector<std::string>{"GRESKA|" + c.text});
     EXPECT_EQ(f().running, 0);
-    EXPECT_FALSE(f().receiptInProgress);
+    EXPECT_FALSE(f().receipt.receiptInProgress);
     EXPECT_TRUE(port.writes.empty());
   }
 }
 
 TEST_F(PrinterCheck, EachLineDecidedAgainstTheTable) {
   const std::string padded42 = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x42});
-  f().nextArticleNumber = 42;
-  racun* lines = f().receiptLines;
+  f().receipt.nextArticleNumber = 42;
+  racun* lines = f().receipt.receiptLines;
   lines[1] = racun{};
   lines[1].tag = kTagItem;
   lines[1].quantity = 1;
@@ -167,7 +167,7 @@ TEST_F(PrinterCheck, EachLineDecidedAgainstTheTable) {
   lines[1].price = 55;
   f().Provera(1);
   EXPECT_EQ(LastSale().first, 5);
-  EXPECT_EQ(f().nextArticleNumber, 42);
+  EXPECT_EQ(f().receipt.nextArticleNumber, 42);
 
   // Unknown with a code of its own: a new number, sent as its bar code.
   lines[1].code = lines[1].deviceCode = "ABC-1";
@@ -175,7 +175,7 @@ TEST_F(PrinterCheck, EachLineDecidedAgainstTheTable) {
   f().Provera(1);
   EXPECT_EQ(LastSale(), std::make_pair(42, padded42));
   EXPECT_EQ(lines[1].deviceCode, "           42");
-  EXPECT_EQ(f().nextArticleNumber, 43);
+  EXPECT_EQ(f().receipt.nextArticleNumber, 43);
 
   // Known code, another name: the old article is rewritten without it first.
   port.writes.clear();
@@ -183,8 +183,8 @@ TEST_F(PrinterCheck, EachLineDecidedAgainstTheTable) {
   lines[1].name = "HLEB BELI";
   f().Provera(1);
   EXPECT_EQ(lines[1].articleNumber, 43);
-  EXPECT_EQ(f().nextArticleNumber, 44);
-  EXPECT_TRUE(f().rewritingOldArticle);
+  EXPECT_EQ(f().receipt.nextArticleNumber, 44);
+  EXPECT_TRUE(f().receipt.rewritingOldArticle);
   ASSERT_EQ(port.writes.size(), 1u);
   EXPECT_NE(static_cast<uint8_t>(port.writes[0][7]), 0x03);
   EXPECT_EQ(static_cast<uint8_t>(port.writes[0][9]), 5);
@@ -202,11 +202,11 @@ TEST_F(PrinterCheck, EachLineDecidedAgainstTheTable) {
 // again as itself, never as the receipt frame before it.
 TEST_F(PrinterCheck, SilentArticleWriteIsResentAsItself) {
   Write(bon + "/00017.bon", "");
-  f().bonFileName = "00017.bon";
+  f().receipt.bonFileName = "00017.bon";
   f().running = 1;
-  f().receiptInProgress = true;
-  f().nextArticleNumber = 42;
-  racun& line = f().receiptLines[1];
+  f().receipt.receiptInProgress = true;
+  f().receipt.nextArticleNumber = 42;
+  racun& line = f().receipt.receiptLines[1];
   line.tag = kTagItem;
   line.quantity = 1;
   line.code = line.deviceCode = "8600000000017";

@@ -45,7 +45,7 @@ TEST_P(LineRefused, OperatorDecides) {
   EXPECT_EQ(Read(greska + "/00017.opis"), kSaleOpis);
   EXPECT_TRUE(Exists(greska + "/00017.err"));
   EXPECT_FALSE(Exists(bon + "/00017.bon"));
-  EXPECT_FALSE(f().receiptInProgress);
+  EXPECT_FALSE(f().receipt.receiptInProgress);
   if (c.choice == 1) {
     EXPECT_EQ(f().running, 1);
     EXPECT_TRUE(f().Timer.Enabled());
@@ -192,7 +192,7 @@ TEST_P(Drawer, CommandFileEndsInArchiveOrErrorFolder) {
   EXPECT_EQ(Sent(0x29), c.choice == 3 ? 2 : 1);
   EXPECT_EQ(Exists(Archived("OF.sys")), done);
   EXPECT_FALSE(Exists(komanda + "/OF.sys"));
-  EXPECT_FALSE(f().commandActive);
+  EXPECT_FALSE(f().command.commandActive);
   if (done) {
     // The drawer is given time before the next command reaches the device.
     EXPECT_GE(loop.PausedMs() - paused, 300);
@@ -223,12 +223,12 @@ TEST_F(ReceiptFixture, RepeatOfAnotherRefusedCommandGivesItUp) {
   Start(1, kTable);
   f().Timer.SetEnabled(false);
   Write(komanda + "/IK.sys", "");
-  f().commandActive = true;
-  f().commandFileName = "IK.sys";
+  f().command.commandActive = true;
+  f().command.commandFileName = "IK.sys";
   host.On("Greska!", "", "BtnRepeat");
   port.Deliver(LongAnswer(0x1F, Bytes({0xFF, 0x01})));
   EXPECT_EQ(Shown(), std::vector<std::string>{std::string("Greska!|") + kGeneral});
-  EXPECT_FALSE(f().commandActive);
+  EXPECT_FALSE(f().command.commandActive);
   EXPECT_TRUE(Exists(greska + "/IK.err"));
   EXPECT_TRUE(f().Timer.Enabled());
 }
@@ -249,7 +249,7 @@ TEST_F(ReceiptFixture, SilentDrawerCommandIsResentThenGivenUp) {
   Run(20000);
   EXPECT_EQ(Sent(0x29), 4);
   EXPECT_EQ(Shown(), std::vector<std::string>{"Greska|Doslo je do greske u komunikaciji!"});
-  EXPECT_FALSE(f().commandActive);
+  EXPECT_FALSE(f().command.commandActive);
   EXPECT_TRUE(Exists(greska + "/OF.err"));
   EXPECT_EQ(Read(greska + "/OF.sys.opis"), "\r\nDoslo je do greske u komunikaciji!\r\n");
   EXPECT_TRUE(f().Timer.Enabled());

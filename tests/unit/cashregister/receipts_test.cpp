@@ -60,7 +60,7 @@ TEST_P(ReceiptEveryKind, DeviceAndTableEndInStepAndFileIsArchived) {
 
   // Idle again: the next receipt is taken.
   EXPECT_TRUE(f().Timer.Enabled());
-  EXPECT_FALSE(f().receiptInProgress);
+  EXPECT_FALSE(f().receipt.receiptInProgress);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ReceiptEveryKind,
@@ -102,7 +102,7 @@ TEST_F(ReceiptFixture, QuadrelRejectsWhatItsTableDoesNotHoldAsItIs) {
     EXPECT_TRUE(f().Timer.Enabled());
     stdfs::remove(greska + "/00018.opis");
     stdfs::remove(greska + "/00018.err");
-    f().bonFileName.clear();  // the next case comes under the same name
+    f().receipt.bonFileName.clear();  // the next case comes under the same name
   }
   EXPECT_TRUE(sim->journal().Receipts().empty());
 }

@@ -61,13 +61,13 @@ TEST_P(Reception, AnswerRecognisedWhenComplete) {
   Drop("00017.bon", ReceiptFile({{5000, 1000, "HLEB", "8600000000017"}}));
   Run(100);
   ASSERT_EQ(Sent(0x01), 1);
-  const int32_t sequence = f().frameSequence;
+  const int32_t sequence = f().link.frameSequence;
   for (size_t i = 0; i < c.chunks.size(); ++i) {
     port.Deliver(c.chunks[i]);
     const bool recognised = c.recognisedAt >= 0 && static_cast<int>(i) >= c.recognisedAt;
     EXPECT_EQ(Sent(0x0B), recognised ? 1 : 0) << "after chunk " << i;
   }
-  EXPECT_EQ(f().frameSequence, sequence + (c.recognisedAt >= 0 ? 2 : 0));
+  EXPECT_EQ(f().link.frameSequence, sequence + (c.recognisedAt >= 0 ? 2 : 0));
   EXPECT_TRUE(Shown().empty());
 }
 

@@ -43,7 +43,7 @@ TEST_P(ReceiptSilence, FourSendsThenTheQuestion) {
   ASSERT_FALSE(askedAt.empty());
   EXPECT_GE(askedAt[0] - at[3], 3000);
   EXPECT_LE(askedAt[0] - at[3], 3100);
-  EXPECT_FALSE(f().receiptInProgress);
+  EXPECT_FALSE(f().receipt.receiptInProgress);
 
   if (c.archivedAs.empty()) {
     EXPECT_EQ(Read(greska + "/00017.opis"), "\r\nGreska prilikom prodaje artikla!\r\n");
@@ -149,7 +149,7 @@ TEST_F(ReceiptFixture, SilentCheckWriteStopsTheBridgeAndKeepsTheReceipt) {
   EXPECT_EQ(Sent(0x74), 4);
   EXPECT_EQ(f().running, 0);
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
-  EXPECT_TRUE(f().bonFileName.empty());
+  EXPECT_TRUE(f().receipt.bonFileName.empty());
 
   f().BtnStartClick();
   Run(5000);
@@ -177,12 +177,12 @@ TEST_F(ReceiptFixture, QuadrelShortCommandSentFourTimesThenGivenUp) {
   Start(2, kTable);
   sim->muted = true;
   f().CitanjeArtikla(1);
-  const std::string command = f().lastShortCommand;
+  const std::string command = f().link.lastShortCommand;
   ASSERT_FALSE(command.empty());
   Run(20000);
   EXPECT_EQ(std::count(port.writes.begin(), port.writes.end(), command), 4);
   EXPECT_EQ(Shown(), std::vector<std::string>{"Greska|Doslo je do greske u komunikaciji!"});
-  EXPECT_TRUE(f().lastShortCommand.empty());
+  EXPECT_TRUE(f().link.lastShortCommand.empty());
   EXPECT_FALSE(f().TimerKasa.Enabled());
 }
 
@@ -193,12 +193,12 @@ TEST_F(ReceiptFixture, GivenUpCommandFileGoesToTheErrorFolder) {
   sim->muted = true;
   f().Timer.SetEnabled(false);
   Write(komanda + "/IK.sys", "");
-  f().commandActive = true;
-  f().commandFileName = "IK.sys";
+  f().command.commandActive = true;
+  f().command.commandFileName = "IK.sys";
   f().UpisArtikla(5, "", "0000000000000", 0, 0);
   Run(20000);
   EXPECT_EQ(Read(greska + "/IK.sys.opis"), "\r\nDoslo je do greske u komunikaciji!\r\n");
-  EXPECT_FALSE(f().commandActive);
+  EXPECT_FALSE(f().command.commandActive);
   EXPECT_TRUE(f().Timer.Enabled());
 }
 
@@ -223,8 +223,8 @@ TEST_F(ReceiptFixture, PrinterReceiptFrameResentAsStored) {
   app->Dialog.SetChoiceCaptions("Zatvori prethodni", "Storniraj prethodni", "Nastavi dalje");
   host.On("Greska!", "prekida", "BtnErrOk");
   Write(bon + "/00017.bon", kOneItem);
-  f().bonFileName = "00017.bon";
-  f().receiptInProgress = true;
+  f().receipt.bonFileName = "00017.bon";
+  f().receipt.receiptInProgress = true;
   racun line;
   line.tag = kTagItem;
   line.articleNumber = 7;

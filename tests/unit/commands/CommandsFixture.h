@@ -123,7 +123,7 @@ struct CommandsFixture : ::testing::Test, testsupport::TestBridge {
     ErrorsToHost();
     CreateApp();
     f().factoryNumber = "4711";
-    f().frameSequence = kSeq;
+    f().link.frameSequence = kSeq;
     UseModel(1);
   }
 
@@ -146,21 +146,21 @@ struct CommandsFixture : ::testing::Test, testsupport::TestBridge {
     f().AppendRx(0xAA);
     f().AppendRx(0x01);
     f().AppendRx(0x02);
-    std::memset(f().lastFrame, 0xEE, sizeof f().lastFrame);
-    std::memset(f().lastReceiptFrame, 0xEE, sizeof f().lastReceiptFrame);
-    f().lastShortCommand = "old";
-    f().answerPending = false;
-    f().resendCount = 5;
-    f().receiptResendCount = 5;
-    f().stepIndex = 0;
+    std::memset(f().link.lastFrame, 0xEE, sizeof f().link.lastFrame);
+    std::memset(f().link.lastReceiptFrame, 0xEE, sizeof f().link.lastReceiptFrame);
+    f().link.lastShortCommand = "old";
+    f().link.answerPending = false;
+    f().link.resendCount = 5;
+    f().link.receiptResendCount = 5;
+    f().receipt.stepIndex = 0;
     f().TimerKasa.SetEnabled(false);
   }
 
-  bool RxUntouched() { return f().rxLength == 3 && f().rxBuffer[0] == 0xAA && f().rxBuffer[2] == 0x02; }
+  bool RxUntouched() { return f().link.rxLength == 3 && f().link.rxBuffer[0] == 0xAA && f().link.rxBuffer[2] == 0x02; }
   bool RxReset() {
-    for (uint8_t b : f().rxBuffer)
+    for (uint8_t b : f().link.rxBuffer)
       if (b != 0) return false;
-    return f().rxLength == 0;
+    return f().link.rxLength == 0;
   }
   static std::string Stored(const uint8_t* copy) {
     return std::string(reinterpret_cast<const char*>(copy), kStoredFrameSize);

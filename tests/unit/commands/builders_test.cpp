@@ -247,19 +247,19 @@ struct BuildersTest : CommandsFixture {
 
     switch (row.regime) {
       case Regime::Receipt:
-        EXPECT_EQ(f().receiptResendCount, 0);
-        EXPECT_EQ(f().resendCount, 5);
-        EXPECT_FALSE(f().answerPending);
+        EXPECT_EQ(f().link.receiptResendCount, 0);
+        EXPECT_EQ(f().link.resendCount, 5);
+        EXPECT_FALSE(f().link.answerPending);
         break;
       case Regime::Service:
-        EXPECT_EQ(f().resendCount, 0);
-        EXPECT_TRUE(f().answerPending);
-        EXPECT_EQ(f().receiptResendCount, 5);
+        EXPECT_EQ(f().link.resendCount, 0);
+        EXPECT_TRUE(f().link.answerPending);
+        EXPECT_EQ(f().link.receiptResendCount, 5);
         break;
       case Regime::None:
-        EXPECT_EQ(f().resendCount, 5);
-        EXPECT_EQ(f().receiptResendCount, 5);
-        EXPECT_FALSE(f().answerPending);
+        EXPECT_EQ(f().link.resendCount, 5);
+        EXPECT_EQ(f().link.receiptResendCount, 5);
+        EXPECT_FALSE(f().link.answerPending);
         break;
     }
     // The wait for the answer counts from the write, after any pause.
@@ -269,11 +269,11 @@ struct BuildersTest : CommandsFixture {
     }
     EXPECT_TRUE(row.rxReset ? RxReset() : RxUntouched());
 
-    EXPECT_EQ(Stored(f().lastReceiptFrame), row.copy == Copy::Receipt ? Padded(row.frame) : Untouched());
-    EXPECT_EQ(Stored(f().lastFrame), row.copy == Copy::Last ? Padded(row.frame) : Untouched());
-    EXPECT_EQ(f().lastShortCommand, row.copy == Copy::Short ? row.frame : "old");
+    EXPECT_EQ(Stored(f().link.lastReceiptFrame), row.copy == Copy::Receipt ? Padded(row.frame) : Untouched());
+    EXPECT_EQ(Stored(f().link.lastFrame), row.copy == Copy::Last ? Padded(row.frame) : Untouched());
+    EXPECT_EQ(f().link.lastShortCommand, row.copy == Copy::Short ? row.frame : "old");
     if (row.copy == Copy::Last || row.copy == Copy::Receipt) {
-      EXPECT_EQ(f().FrameLength(row.copy == Copy::Last ? f().lastFrame : f().lastReceiptFrame),
+      EXPECT_EQ(f().FrameLength(row.copy == Copy::Last ? f().link.lastFrame : f().link.lastReceiptFrame),
                 static_cast<int>(row.frame.size()));
     }
   }
@@ -312,7 +312,7 @@ TEST_F(BuildersTest, LiteralFrames) {
     SCOPED_TRACE(c.bytes);
     Dirty();
     f().factoryNumber = c.factory;
-    f().frameSequence = c.sequence;
+    f().link.frameSequence = c.sequence;
     c.send(f());
     ASSERT_EQ(tcp.writes.size(), 1u);
     EXPECT_EQ(Spaced(tcp.writes[0]), c.bytes);
@@ -323,9 +323,9 @@ TEST_F(BuildersTest, FreeTextAndStatusStartAtStepOne) {
   UseModel(4, true);
   for (auto send : {+[](TForm1& f) { f.FreeTextBegin(); }, +[](TForm1& f) { f.FreeTextPrint("x"); },
                     +[](TForm1& f) { f.FreeTextEnd(); }, +[](TForm1& f) { f.GetStatus(); }}) {
-    f().stepIndex = 7;
+    f().receipt.stepIndex = 7;
     send(f());
-    EXPECT_EQ(f().stepIndex, 1);
+    EXPECT_EQ(f().receipt.stepIndex, 1);
   }
 }
 
@@ -346,9 +346,9 @@ TEST_F(BuildersTest, Model2RefusesANegativePrice) {
   // Only the close of the article mode goes out, and nothing waits for it.
   EXPECT_EQ(port.writes, std::vector<std::string>{Hex("5F 10 00 0D")});
   EXPECT_FALSE(f().TimerKasa.Enabled());
-  EXPECT_FALSE(f().answerPending);
-  EXPECT_EQ(f().resendCount, 5);
-  EXPECT_EQ(f().lastShortCommand, "old");
+  EXPECT_FALSE(f().link.answerPending);
+  EXPECT_EQ(f().link.resendCount, 5);
+  EXPECT_EQ(f().link.lastShortCommand, "old");
   EXPECT_TRUE(RxReset());
 }
 
@@ -365,7 +365,7 @@ TEST_F(BuildersTest, PeriodicReportRefusesAnUnreadableDate) {
     EXPECT_EQ(host.shown[0].text, "Losa vrednost ulaznog parametra! Datum mora biti u formatu kao 07.06.2025");
     EXPECT_TRUE(tcp.writes.empty());
     EXPECT_FALSE(f().TimerKasa.Enabled());
-    EXPECT_FALSE(f().answerPending);
+    EXPECT_FALSE(f().link.answerPending);
     EXPECT_TRUE(RxReset());
   }
   unsetenv("BRELINT_DATE_FORMAT");
@@ -425,12 +425,12 @@ TEST_F(BuildersTest, ReceiptLinesRebuiltForAResend) {
     }
     const std::string built = port.writes.at(0);
     Dirty();
-    f().receiptResendCount = 2;
+    f().link.receiptResendCount = 2;
     const int64_t before = loop.PausedMs();
     EXPECT_TRUE(commands::ResendReceiptLine(f(), c.line));
     EXPECT_EQ(port.writes, std::vector<std::string>{built});
     EXPECT_EQ(loop.PausedMs() - before, c.line.tag == kTagHeader ? 0 : 50);
-    EXPECT_EQ(f().receiptResendCount, 2);
+    EXPECT_EQ(f().link.receiptResendCount, 2);
     EXPECT_FALSE(f().TimerKasa.Enabled());
   }
   Dirty();

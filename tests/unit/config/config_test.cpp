@@ -121,24 +121,24 @@ TEST_F(ConfigTest, BuiltInRootFitsTheFolderFields) {
 
 TEST_F(ConfigTest, StartupLoadResetsTheSessionOnceAndStartsTheBridge) {
   StoreSerialModel1();
-  f().bonFileName = "00017.bon";
+  f().receipt.bonFileName = "00017.bon";
   f().running = 1;
-  f().receiptInProgress = true;
-  f().commandActive = true;
-  f().rxLength = 5;
-  f().rxBuffer[3] = 0x55;
+  f().receipt.receiptInProgress = true;
+  f().command.commandActive = true;
+  f().link.rxLength = 5;
+  f().link.rxBuffer[3] = 0x55;
   art().articleModeOpen = true;
   art().readAllRunning = true;
 
   app->Run();
   EXPECT_EQ(rnd.randomized, 1);
-  EXPECT_GE(f().frameSequence, 1);
-  EXPECT_LE(f().frameSequence, 49);
-  EXPECT_EQ(f().bonFileName, "");
-  EXPECT_FALSE(f().receiptInProgress);
-  EXPECT_FALSE(f().commandActive);
-  EXPECT_EQ(f().rxLength, 0);
-  EXPECT_EQ(f().rxBuffer[3], 0);
+  EXPECT_GE(f().link.frameSequence, 1);
+  EXPECT_LE(f().link.frameSequence, 49);
+  EXPECT_EQ(f().receipt.bonFileName, "");
+  EXPECT_FALSE(f().receipt.receiptInProgress);
+  EXPECT_FALSE(f().command.commandActive);
+  EXPECT_EQ(f().link.rxLength, 0);
+  EXPECT_EQ(f().link.rxBuffer[3], 0);
   EXPECT_FALSE(art().articleModeOpen);
   EXPECT_FALSE(art().readAllRunning);
   EXPECT_EQ(f().Caption(), "Brelint v3.5.3");
@@ -150,9 +150,9 @@ TEST_F(ConfigTest, StartupLoadResetsTheSessionOnceAndStartsTheBridge) {
   EXPECT_EQ(f().running, 1);  // started as if Start had been pressed
 
   // A modal window closing activates the main window again: no second load.
-  f().bonFileName = "00018.bon";
+  f().receipt.bonFileName = "00018.bon";
   f().Activate();
-  EXPECT_EQ(f().bonFileName, "00018.bon");
+  EXPECT_EQ(f().receipt.bonFileName, "00018.bon");
   EXPECT_EQ(rnd.randomized, 1);
 }
 

@@ -28,7 +28,7 @@ struct Bridge : testsupport::TestBridge {
     k.CBModel.SetItemIndex(model - 1);
     f().modelIndex = model;
     f().factoryNumber = "4711";
-    f().frameSequence = 253;  // the sequence byte wraps on the way
+    f().link.frameSequence = 253;  // the sequence byte wraps on the way
     devsim::Options o;
     o.model = model;
     o.factoryNumber = "4711";
@@ -77,19 +77,19 @@ TEST_P(Receipt, RunsFromTheOpeningToTheArchive) {
   payment.paymentType = 2;
   payment.paymentAmount = 301.25;
   TForm1& f = b.f();
-  f.receiptLines[0] = header;
-  f.receiptLines[1] = item;
-  f.receiptLines[2] = payment;
-  f.receiptLines[3] = Line(kTagEnd);
-  f.bonFileName = "00017.bon";
-  f.stepIndex = 0;
-  f.checkIndex = 1;
-  f.nextArticleNumber = 7;
-  f.receiptContext = true;
-  f.receiptInProgress = true;
+  f.receipt.receiptLines[0] = header;
+  f.receipt.receiptLines[1] = item;
+  f.receipt.receiptLines[2] = payment;
+  f.receipt.receiptLines[3] = Line(kTagEnd);
+  f.receipt.bonFileName = "00017.bon";
+  f.receipt.stepIndex = 0;
+  f.receipt.checkIndex = 1;
+  f.receipt.nextArticleNumber = 7;
+  f.receipt.receiptContext = true;
+  f.receipt.receiptInProgress = true;
   f.running = 1;
   f.Timer.SetEnabled(false);
-  f.Prijava(f.receiptLines[0]);
+  f.Prijava(f.receipt.receiptLines[0]);
   b.loop.Advance(3000);
 
   const auto receipts = b.sim->journal().Receipts();
@@ -110,7 +110,7 @@ TEST_P(Receipt, RunsFromTheOpeningToTheArchive) {
     EXPECT_EQ(r.year * 10000 + r.month * 100 + r.day, 20240315);
     EXPECT_EQ(r.hour * 100 + r.minute, 941);
   }
-  EXPECT_FALSE(f.receiptInProgress);
+  EXPECT_FALSE(f.receipt.receiptInProgress);
   EXPECT_FALSE(stdfs::exists(b.bon + "/00017.bon"));
   EXPECT_TRUE(f.Timer.Enabled()) << "polling again";
   EXPECT_TRUE(b.host.shown.empty());
@@ -146,12 +146,12 @@ TEST(Builders, PrinterReceiptThroughTheBuildersAlone) {
     const int code = static_cast<uint8_t>(answer[15]);
     answered.push_back(code);
     f.TimerKasa.SetEnabled(false);
-    f.frameSequence += 2;
+    f.link.frameSequence += 2;
     if (code == 1) f.ProdajaArt(item);
     if (code == 3) f.Placanje(payment);
     if (code == 9) f.KrajRacuna();
   };
-  f.receiptInProgress = true;
+  f.receipt.receiptInProgress = true;
   f.Prijava(Line(kTagHeader));
   b.loop.Advance(3000);
 

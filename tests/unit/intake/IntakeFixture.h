@@ -109,7 +109,7 @@ struct IntakeFixture : ::testing::Test, testsupport::TestBridge {
   // at here.
   void Parse(const std::string& content, const std::string& name = "00017.bon") {
     Write(bon + "/" + name, content);
-    f().bonFileName = name;
+    f().receipt.bonFileName = name;
     try {
       f().Obrada();
     } catch (const std::exception&) {

@@ -132,8 +132,8 @@ TEST_F(IntakeFixture, AcceptedReceiptsFillReceiptLines) {
     EXPECT_EQ(ErrorFolder(), std::vector<std::string>{}) << ::testing::PrintToString(Opis("00017.opis"));
     std::vector<int> tags;
     for (int i = 0; i < kReceiptLines; ++i) {
-      tags.push_back(f().receiptLines[i].tag);
-      if (f().receiptLines[i].tag == kTagEnd) break;
+      tags.push_back(f().receipt.receiptLines[i].tag);
+      if (f().receipt.receiptLines[i].tag == kTagEnd) break;
     }
     EXPECT_EQ(tags, c.tags);
   }
@@ -144,7 +144,7 @@ TEST_F(IntakeFixture, FieldsOfTheLines) {
               Item(10000, 1500, "00", "  Hleb beli", "   ABC-1", 4),
               Item(333, 333, "01", "Mleko", "8600000000017", 2, true),
               Pay(12345678901, 2, true), Pay(0, 0)}));
-  const racun* r = f().receiptLines;
+  const racun* r = f().receipt.receiptLines;
   EXPECT_EQ(r[0].tag, kTagHeader);
   EXPECT_EQ(r[0].headerNumber, 12);
   EXPECT_EQ((std::vector<int>{r[0].receiptDate.year, r[0].receiptDate.month, r[0].receiptDate.day}),
@@ -190,8 +190,8 @@ TEST_F(IntakeFixture, AReceiptFillsAtMost255Lines) {
   lines.push_back(Pay(25300, 0));
   Parse(Crlf(lines));
   EXPECT_EQ(ErrorFolder(), std::vector<std::string>{});
-  EXPECT_EQ(f().receiptLines[254].tag, kTagPayment);
-  EXPECT_EQ(f().receiptLines[255].tag, kTagEnd);
+  EXPECT_EQ(f().receipt.receiptLines[254].tag, kTagPayment);
+  EXPECT_EQ(f().receipt.receiptLines[255].tag, kTagEnd);
 }
 
 TEST_F(IntakeFixture, NameLengthDecidesTheItemColumns) {
@@ -201,8 +201,8 @@ TEST_F(IntakeFixture, NameLengthDecidesTheItemColumns) {
   const std::string item20 = "200" + Left("Sok", 20) + Right(25000, 8) + Right(2000, 8) + "00" + Left("55", 13) + " 1";
   Parse(Crlf({Header(), item20, Pay(50000, 0)}), "00001.bon");
   EXPECT_FALSE(Exists(greska + "/00001.opis"));
-  EXPECT_EQ(f().receiptLines[1].name, "Sok");
-  EXPECT_EQ(f().receiptLines[1].lineHundredths, 50000);
+  EXPECT_EQ(f().receipt.receiptLines[1].name, "Sok");
+  EXPECT_EQ(f().receipt.receiptLines[1].lineHundredths, 50000);
   Parse(Crlf({Header(), Item(100, 1000), Pay(100, 0)}), "00002.bon");
   EXPECT_EQ(Opis("00002.opis"), (Msgs{"Losa struktura podatka u 1. liniji sa oznakom 200!", kZero}));
 }

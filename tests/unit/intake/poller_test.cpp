@@ -92,22 +92,22 @@ TEST_F(PollFixture, CommandFilesStartTheirOperationOrAreRefused) {
     EmptyFolder(komanda);
     EmptyFolder(greska);
     SetModel(c.model);
-    f().commandActive = false;
-    f().clearTotalsAfterReport = false;
+    f().command.commandActive = false;
+    f().command.clearTotalsAfterReport = false;
     f().TimerKasa.SetEnabled(false);
-    f().rxLength = 3;
+    f().link.rxLength = 3;
     port.writes.clear();
     Write(komanda + "/" + c.file, c.content);
 
     Tick();
 
-    EXPECT_EQ(f().commandFileName, c.file);
+    EXPECT_EQ(f().command.commandFileName, c.file);
     if (c.refusal.empty()) {
-      EXPECT_TRUE(f().commandActive);
+      EXPECT_TRUE(f().command.commandActive);
       EXPECT_FALSE(f().Timer.Enabled());
       EXPECT_TRUE(Exists(komanda + "/" + c.file)) << "stays until the device has answered";
       EXPECT_EQ(ErrorFolder(), Msgs{});
-      EXPECT_EQ(f().clearTotalsAfterReport, c.clearsTotals);
+      EXPECT_EQ(f().command.clearTotalsAfterReport, c.clearsTotals);
       if (c.command >= 0) {
         ASSERT_FALSE(port.writes.empty());
         const std::string& frame = port.writes.back();
@@ -120,11 +120,11 @@ TEST_F(PollFixture, CommandFilesStartTheirOperationOrAreRefused) {
     } else {
       EXPECT_EQ(Opis(std::string(c.file) + ".opis"), Msgs{c.refusal});
       EXPECT_TRUE(Exists(greska + "/" + std::string(c.file).substr(0, 2) + ".err"));
-      EXPECT_FALSE(f().commandActive);
+      EXPECT_FALSE(f().command.commandActive);
       EXPECT_TRUE(f().Timer.Enabled()) << "polling goes on";
       EXPECT_EQ(port.writes, Msgs{});
       if (c.refusal == kBadParams) {
-        EXPECT_EQ(f().rxLength, 0);
+        EXPECT_EQ(f().link.rxLength, 0);
       }
     }
   }
@@ -142,11 +142,11 @@ TEST_F(PollFixture, ReportParametersTravelAsRead) {
 
 TEST_F(PollFixture, FreeTextFillsItsLines) {
   SetModel(4);
-  f().freeTextLines[10].text = "from an earlier job";
+  f().command.freeTextLines[10].text = "from an earlier job";
   Write(komanda + "/FT.sys", "Prvi red\r\n\r\nTreci red   \r\n");
   Tick();
-  EXPECT_TRUE(f().commandActive);
-  const freetext* t = f().freeTextLines;
+  EXPECT_TRUE(f().command.commandActive);
+  const freetext* t = f().command.freeTextLines;
   EXPECT_EQ((std::vector<int>{t[0].lineNumber, t[1].lineNumber, t[2].lineNumber, t[3].lineNumber}),
             (std::vector<int>{1, 2, 3, 0}));
   EXPECT_EQ((Msgs{t[0].text, t[1].text, t[2].text}), (Msgs{"Prvi red", "", "Treci red"}));
@@ -157,13 +157,13 @@ TEST_F(PollFixture, FreeTextFillsItsLines) {
 
   // 256 lines still fit.
   EmptyFolder(komanda);
-  f().commandActive = false;
+  f().command.commandActive = false;
   std::string full;
   for (int i = 1; i <= 256; ++i) full += std::to_string(i) + "\r\n";
   Write(komanda + "/FT.sys", full);
   Tick();
-  EXPECT_TRUE(f().commandActive);
-  EXPECT_EQ(f().freeTextLines[255].text, "256");
+  EXPECT_TRUE(f().command.commandActive);
+  EXPECT_EQ(f().command.freeTextLines[255].text, "256");
 }
 
 TEST_F(PollFixture, AnEmptyFreeTextIsDoneWithoutTheDevice) {
@@ -173,7 +173,7 @@ TEST_F(PollFixture, AnEmptyFreeTextIsDoneWithoutTheDevice) {
   EXPECT_TRUE(Exists(arhiva + "/1-1-2025/FT.sys"));
   EXPECT_FALSE(Exists(komanda + "/FT.sys"));
   EXPECT_EQ(port.writes, Msgs{});
-  EXPECT_FALSE(f().commandActive);
+  EXPECT_FALSE(f().command.commandActive);
   EXPECT_TRUE(f().Timer.Enabled());
 }
 
@@ -188,12 +188,12 @@ TEST_F(PollFixture, OnlyOrdinaryReceiptFilesAreTakenInNameOrder) {
   Write(bon + "/00005.BON", "x\r\n");
 
   Tick();
-  EXPECT_EQ(f().bonFileName, "00005.BON");
+  EXPECT_EQ(f().receipt.bonFileName, "00005.BON");
   EXPECT_EQ(Opis("00005.opis"), Msgs{"U bonu ne postoji nijedan red."});
   loop.Advance(30);
-  EXPECT_EQ(f().bonFileName, "00006.bon");
+  EXPECT_EQ(f().receipt.bonFileName, "00006.bon");
   loop.Advance(300);
-  EXPECT_EQ(f().bonFileName, "00006.bon") << "nothing else is a receipt file";
+  EXPECT_EQ(f().receipt.bonFileName, "00006.bon") << "nothing else is a receipt file";
   EXPECT_TRUE(Exists(bon + "/00004.txt"));
   EXPECT_TRUE(Exists(bon + "/.00001.bon"));
 }
@@ -204,24 +204,24 @@ TEST_F(PollFixture, ACommandComesBeforeAReceipt) {
   Write(komanda + "/OF.sys", "");
   Tick();
   // OF.sys sorts first; the drawer opens and the poll waits for the device.
-  EXPECT_EQ(f().commandFileName, "OF.sys");
-  EXPECT_EQ(f().bonFileName, "");
+  EXPECT_EQ(f().command.commandFileName, "OF.sys");
+  EXPECT_EQ(f().receipt.bonFileName, "");
   EXPECT_TRUE(Exists(bon + "/00001.bon"));
 
   // With the command done, the next command file is refused and the poll
   // goes on to the receipt.
   stdfs::remove(komanda + "/OF.sys");
-  f().commandActive = false;
+  f().command.commandActive = false;
   f().TimerKasa.SetEnabled(false);
   Tick();
   EXPECT_EQ(Opis("README.txt.opis"), Msgs{"Nepoznata komanda!"});
-  EXPECT_EQ(f().bonFileName, "");
+  EXPECT_EQ(f().receipt.bonFileName, "");
   loop.Advance(30);
-  EXPECT_EQ(f().bonFileName, "00001.bon");
+  EXPECT_EQ(f().receipt.bonFileName, "00001.bon");
 }
 
 TEST_F(PollFixture, AReceiptNamedAsTheLastOneWaitsUntilStop) {
-  f().bonFileName = "00017.bon";
+  f().receipt.bonFileName = "00017.bon";
   Write(bon + "/00017.bon", ValidReceipt());
   Write(bon + "/00018.bon", ValidReceipt());
   Tick();
@@ -234,11 +234,11 @@ TEST_F(PollFixture, AReceiptNamedAsTheLastOneWaitsUntilStop) {
   EXPECT_TRUE(f().Timer.Enabled());
 
   f().BtnStart1Click();
-  EXPECT_EQ(f().bonFileName, "");
+  EXPECT_EQ(f().receipt.bonFileName, "");
   f().BtnStartClick();  // receipt folder mode "NE"
   ASSERT_TRUE(f().Timer.Enabled());
   loop.Advance(30);
-  EXPECT_EQ(f().bonFileName, "00017.bon");
+  EXPECT_EQ(f().receipt.bonFileName, "00017.bon");
 }
 
 TEST_F(PollFixture, AHalfWrittenReceiptIsTakenOnlyOnceClosed) {
@@ -252,20 +252,20 @@ TEST_F(PollFixture, AHalfWrittenReceiptIsTakenOnlyOnceClosed) {
       writer << line << "\r\n";
       writer.flush();
       loop.Advance(30);
-      EXPECT_EQ(f().bonFileName, "") << "taken after: " << line;
+      EXPECT_EQ(f().receipt.bonFileName, "") << "taken after: " << line;
       EXPECT_EQ(ErrorFolder(), Msgs{});
       EXPECT_EQ(port.writes, Msgs{});
     }
     // Complete to the eye but still open: not yet.
     loop.Advance(300);
-    EXPECT_EQ(f().bonFileName, "");
+    EXPECT_EQ(f().receipt.bonFileName, "");
     EXPECT_TRUE(Exists(path));
   }
   loop.Advance(30);
-  EXPECT_EQ(f().bonFileName, "00020.bon");
+  EXPECT_EQ(f().receipt.bonFileName, "00020.bon");
   EXPECT_EQ(ErrorFolder(), Msgs{});
   std::vector<int> tags;
-  for (int i = 0; i <= 5; ++i) tags.push_back(f().receiptLines[i].tag);
+  for (int i = 0; i <= 5; ++i) tags.push_back(f().receipt.receiptLines[i].tag);
   EXPECT_EQ(tags, (std::vector<int>{100, 200, 200, 300, 300, -1}));
 }
 
@@ -275,11 +275,11 @@ TEST_F(PollFixture, ACommandFileStillWrittenHoldsEveryFileBack) {
     std::ofstream writer(komanda + "/OF.sys", std::ios::binary);
     Tick();
     loop.Advance(300);
-    EXPECT_EQ(f().commandFileName, "");
-    EXPECT_EQ(f().bonFileName, "");
+    EXPECT_EQ(f().command.commandFileName, "");
+    EXPECT_EQ(f().receipt.bonFileName, "");
   }
   loop.Advance(30);
-  EXPECT_EQ(f().commandFileName, "OF.sys");
+  EXPECT_EQ(f().command.commandFileName, "OF.sys");
 }
 
 TEST_F(PollFixture, BeingWrittenWhileAWriterHoldsTheFile) {
@@ -328,9 +328,9 @@ TEST_F(PollFixture, AFileThatCannotBeOpenedIsTriedOnceMore) {
     SCOPED_TRACE(std::string(c.file) + " failing " + std::to_string(c.failures));
     EmptyFolder(komanda);
     EmptyFolder(bon);
-    f().commandActive = false;
+    f().command.commandActive = false;
     f().TimerKasa.SetEnabled(false);
-    f().bonFileName = "";
+    f().receipt.bonFileName = "";
     host.shown.clear();
     const std::string path = root + "/" + c.folder + "/" + c.file;
     Write(path, std::string(c.folder) == "Bon" ? ValidReceipt() : "Dobrodosli\r\n");
@@ -350,7 +350,7 @@ TEST_F(PollFixture, AFileThatCannotBeOpenedIsTriedOnceMore) {
       EXPECT_TRUE(Exists(path));
     }
   }
-  EXPECT_TRUE(f().commandActive);
+  EXPECT_TRUE(f().command.commandActive);
   app.reset();
 }
 

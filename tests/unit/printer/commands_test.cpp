@@ -35,7 +35,7 @@ TEST_P(CommandFile, RunsToTheArchiveAndThePollGoesOn) {
   EXPECT_EQ(lines.back().rfind(c.printed, 0), 0u) << lines.back();
   EXPECT_EQ(Sent(0x12), c.totalsCleared ? 1 : 0);
   EXPECT_TRUE(Shown().empty()) << Shown().front();
-  EXPECT_FALSE(f().commandActive);
+  EXPECT_FALSE(f().command.commandActive);
   EXPECT_TRUE(f().Timer.Enabled());
 }
 
@@ -93,7 +93,7 @@ TEST_F(PrinterFixture, RefusedCommandFileGoesToTheErrorFolderOrStops) {
       ExpectStopped();
       std::filesystem::remove(komanda + "/DI.sys");
     }
-    EXPECT_FALSE(f().commandActive);
+    EXPECT_FALSE(f().command.commandActive);
   }
 }
 

@@ -53,7 +53,7 @@ TEST_F(PrinterFixture, EveryKindOfArticleEndsInStepAndTheFileUnderItsNumber) {
   EXPECT_GT(voids[0] - sales[0], 100);
 
   EXPECT_TRUE(f().Timer.Enabled());
-  EXPECT_FALSE(f().receiptInProgress);
+  EXPECT_FALSE(f().receipt.receiptInProgress);
   EXPECT_TRUE(f().errorText.empty());
   // The printer reported ready by itself: the bridge asked nothing more.
   EXPECT_EQ(Sent(0x0D), 1);

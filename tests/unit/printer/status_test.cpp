@@ -75,7 +75,7 @@ TEST_P(StatusState, SendsWhatTheStateNeeds) {
   Answer(Status(c.state));
   EXPECT_EQ(port.writes.size(), mark + 1);
   EXPECT_EQ(SentSince(mark, c.sent), 1);
-  EXPECT_EQ(f().commandActive, c.commandActive);
+  EXPECT_EQ(f().command.commandActive, c.command.commandActive);
   EXPECT_FALSE(f().Timer.Enabled());
   EXPECT_TRUE(Shown().empty());
 }
@@ -125,9 +125,9 @@ class ReadyAfterReport : public PrinterFixture, public ::testing::WithParamInter
 TEST_P(ReadyAfterReport, EndsTheCommand) {
   const AfterReport c = GetParam();
   StartByHand(kTable);
-  f().commandActive = c.command;
-  f().reportActive = c.report;
-  f().clearTotalsAfterReport = c.clearTotals;
+  f().command.commandActive = c.command;
+  f().command.reportActive = c.report;
+  f().command.clearTotalsAfterReport = c.clearTotals;
   const size_t mark = port.writes.size();
   Answer(Status(1));
   EXPECT_EQ(f().Timer.Enabled(), c.poll);
@@ -135,10 +135,10 @@ TEST_P(ReadyAfterReport, EndsTheCommand) {
   if (c.sent) {
     EXPECT_EQ(SentSince(mark, c.sent), 1);
   }
-  EXPECT_FALSE(f().clearTotalsAfterReport);
+  EXPECT_FALSE(f().command.clearTotalsAfterReport);
   if (!c.clearTotals) {
-    EXPECT_FALSE(f().commandActive);
-    EXPECT_FALSE(f().reportActive);
+    EXPECT_FALSE(f().command.commandActive);
+    EXPECT_FALSE(f().command.reportActive);
   }
 }
 
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, ReadyAfterReport,
 TEST_F(PrinterFixture, ReadyArchivesOnlyAReceiptThePrinterHasJustClosed) {
   StartByHand(kTable);
   // A name kept from an earlier receipt, and a file of that name waiting.
-  f().bonFileName = "00017.bon";
+  f().receipt.bonFileName = "00017.bon";
   Drop("00017.bon", "x");
   Answer(Status(0, 4711));
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
@@ -251,20 +251,20 @@ TEST_F(PrinterFixture, StatusInTwentySingleBytesIsHandledOnTheLast) {
     Answer(frame.substr(i, 1));
   }
   EXPECT_TRUE(f().Timer.Enabled());
-  EXPECT_EQ(f().rxLength, 0);
+  EXPECT_EQ(f().link.rxLength, 0);
 }
 
 TEST_F(PrinterFixture, BytesThatMakeNoFrameAreDropped) {
   StartByHand(kTable);
-  const int sequence = f().frameSequence;
+  const int sequence = f().link.frameSequence;
   Answer("\x41");
-  EXPECT_EQ(f().rxLength, 0);
+  EXPECT_EQ(f().link.rxLength, 0);
   // Past the buffer without a frame: thrown away, and the next answer is read.
   Answer("\xAA" + std::string(299, '\x01'));
-  EXPECT_LE(f().rxLength, kRxBufferSize);
+  EXPECT_LE(f().link.rxLength, kRxBufferSize);
   Answer(Status(0));
   EXPECT_TRUE(f().Timer.Enabled());
-  EXPECT_EQ(f().frameSequence, sequence + 2);
+  EXPECT_EQ(f().link.frameSequence, sequence + 2);
 }
 
 TEST_F(PrinterFixture, LongAnswerOfAnotherKindStaysUntilTheNextFrame) {
@@ -272,10 +272,10 @@ TEST_F(PrinterFixture, LongAnswerOfAnotherKindStaysUntilTheNextFrame) {
   std::string odd = Status(0);
   odd[7] = 0x21;
   Answer(odd);
-  EXPECT_EQ(f().rxLength, static_cast<int>(odd.size()));
+  EXPECT_EQ(f().link.rxLength, static_cast<int>(odd.size()));
   EXPECT_FALSE(f().Timer.Enabled());
   f().GetStatus();
-  EXPECT_EQ(f().rxLength, 0);
+  EXPECT_EQ(f().link.rxLength, 0);
 }
 
 TEST_F(PrinterFixture, ClockAnswerSetsTheComputersClock) {

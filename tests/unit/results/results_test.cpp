@@ -21,7 +21,7 @@ struct ResultsTest : BridgeFixture {
     konf().EdtTraceToCam.SetText(komanda);
     konf().EdtTraceFromCam.SetText(greska);
     konf().EdtTraceArh.SetText(arhiva);
-    f().frameSequence = 17;
+    f().link.frameSequence = 17;
   }
 
   static std::vector<std::string> Names(const std::string& folder) {

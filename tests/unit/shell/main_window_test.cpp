@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, OnlyAFullStopLetsTheReceiptInHandBeTakenAgain) {
     StartProgram(1);
     // The poll has taken this receipt and the device is on it.
     Write(Path("Bon/00017.bon"), "not a receipt\r\n");
-    f().bonFileName = "00017.bon";
+    f().receipt.bonFileName = "00017.bon";
     if (fullStop)
       f().BtnStart1.Click();
     else
@@ -161,11 +161,11 @@ TEST_F(MainWindowTest, TheArticleAndReportButtonsCheckTheirLinkFirst) {
               ElementsAre("GRESKA|Problem u otvaranju porta.", "GRESKA|Problem u otvaranju porta."));
 
   port.openError.clear();
-  f().receiptContext = true;
+  f().receipt.receiptContext = true;
   mark = host.shown.size();
   f().BitBtn1.Click();
   EXPECT_THAT(MessagesSince(mark), ElementsAre("Artikli|"));
-  EXPECT_FALSE(f().receiptContext) << "device answers belong to the article window";
+  EXPECT_FALSE(f().receipt.receiptContext) << "device answers belong to the article window";
 }
 
 TEST_F(MainWindowTest, TheReportsButtonConnectsAndTheConfigurationButtonClosesThePort) {
