@@ -134,7 +134,9 @@ void GiveUp(TForm1& f) {
     const bool statusQuery = f.link.lastFrame[7] == kStatusCommand;
     std::memset(f.link.lastFrame, 0, sizeof f.link.lastFrame);
     if (f.modelIndex == 4 && statusQuery) {
-      // The printer never answered the status request of Start.
+      // The printer never answered the status request of Start, or the one
+      // the bridge put after a finished receipt.
+      printer::StatusNeverCame(f);
       f.Stop();
     } else if (command) {
       // The command file is done with: it goes to the error folder, where
@@ -175,6 +177,8 @@ void ServiceSilence(TForm1& f) {
 
 void TForm1::TimerKasaTimer() {
   TimerKasa.SetEnabled(false);
+  // The printer has not reported ready after a finished document.
+  if (printer::AskIfReadyOverdue(*this)) return;
   // The printer's article write in the middle of a receipt is no receipt
   // frame: sending the stored receipt frame for it would repeat the last
   // sale.

@@ -129,6 +129,7 @@ void TForm1::OtvoriArtikle() {
   if (env.fs.FileExists(file)) {
     try {
       setArtikli.LoadFromFile(file);
+      WidenArticleNumber(setArtikli, env.fs, file);
       return;
     } catch (const platform::EDataSetFileError& e) {
       // The bridge still starts; the table never overwrites a file it

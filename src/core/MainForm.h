@@ -15,6 +15,7 @@
 #include "platform/Controls.h"
 #include "platform/DataSet.h"
 #include "platform/Loop.h"
+#include "printer/PrinterSession.h"
 
 class TDialog;
 class TfrmArt;
@@ -187,6 +188,7 @@ class TForm1 : public platform::TForm {
   // Model 4 senders: resumes the reader when the TCP link is chosen and the
   // reader is suspended.
   void ResumeReader();
+  PrinterSession printer;
 
   // ---- config/: startup load and model layout -------------------------------
   void FormActivate();

@@ -50,6 +50,8 @@ class Windows {
   virtual void SetChoiceCaptions(const std::string& left, const std::string& middle, const std::string& right) = 0;
   // A message, shown modally until the operator closes it.
   virtual void ShowMessage(MessageMode mode, const std::string& title, const std::string& text) = 0;
+  // A question in the plain mode: true after "U redu".
+  virtual bool AskConfirm(const std::string& title, const std::string& text) = 0;
   virtual bool DialogShowing() const = 0;
   virtual void CloseDialog() = 0;
 
@@ -65,6 +67,13 @@ class Windows {
   // Start enabled, and the article window's button disabled unless
   // articleButtonToo is false.
   virtual void ShowReady(bool articleButtonToo = true) = 0;
+
+  // Closes the reports window or the article window when it is on screen;
+  // false when it was not.
+  virtual bool CloseReportsWindow() = 0;
+  virtual bool CloseArticleWindow() = 0;
+  // Start, as its button does.
+  virtual void Start() = 0;
 
   virtual LiveSettings Live() const = 0;
 

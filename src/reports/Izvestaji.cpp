@@ -5,9 +5,8 @@
 using platform::ControlKind;
 
 // The window as the main window opens it: caption, size and the places of
-// its buttons and edits. The reports behind the buttons, and the operator's
-// log-in when the window becomes active, come with the reports themselves;
-// until then the buttons do nothing.
+// its buttons and edits. The reports behind the buttons come with the
+// reports themselves; until then the buttons do nothing.
 TfrmIzvestaji::TfrmIzvestaji(Env& env, TForm1& form1)
     : TForm(env.host, "frmIzvestaji"),
       BtnDnevni(this, ControlKind::Button, "BtnDnevni", "DNEVNI IZVESTAJ"),
@@ -43,5 +42,7 @@ TfrmIzvestaji::TfrmIzvestaji(Env& env, TForm1& form1)
 
 void TfrmIzvestaji::FormActivate() {
   (void)env_;
-  (void)form1_;
+  // The printer prints reports only for a logged-in operator; its answer
+  // sets operatorLoggedIn.
+  if (!form1_.operatorLoggedIn) form1_.PrijavaOperatera();
 }

@@ -8,7 +8,7 @@ Application::Application(Env e)
       FrmKonf(env, Form1),
       frmIzvestaji(env, Form1),
       Uputstvo(env),
-      windows(Form1, Dialog, frmArt, FrmKonf) {
+      windows(Form1, Dialog, frmArt, FrmKonf, frmIzvestaji) {
   Form1.windows = &windows;
   Form1.Dialog = &Dialog;
   Form1.frmArt = &frmArt;

@@ -3,10 +3,31 @@
 #include "articles/ArtUnit.h"
 #include "config/Konfiguracija.h"
 #include "core/MainForm.h"
+#include "reports/Izvestaji.h"
 #include "shell/dialogunit.h"
 
-ShellWindows::ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf)
-    : form1_(form1), dialog_(dialog), art_(art), konf_(konf), dialogFree_(form1.env.loop, 10) {}
+ShellWindows::ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf, TfrmIzvestaji& reports)
+    : form1_(form1), dialog_(dialog), art_(art), konf_(konf), reports_(reports), dialogFree_(form1.env.loop, 10) {}
+
+bool ShellWindows::AskConfirm(const std::string& title, const std::string& text) {
+  dialog_.SetModes(false, false);
+  dialog_.Prikazi(title, text);
+  return dialog_.confirmed == 1;
+}
+
+bool ShellWindows::CloseReportsWindow() {
+  if (!reports_.Showing()) return false;
+  reports_.Close();
+  return true;
+}
+
+bool ShellWindows::CloseArticleWindow() {
+  if (!art_.Showing()) return false;
+  art_.Close();
+  return true;
+}
+
+void ShellWindows::Start() { form1_.BtnStartClick(); }
 
 int ShellWindows::AskChoice(const std::string& title, const std::string& text) {
   return dialog_.AskChoice(title, text);

@@ -13,14 +13,16 @@ class TForm1;
 class TDialog;
 class TfrmArt;
 class TFrmKonf;
+class TfrmIzvestaji;
 
 class ShellWindows : public Windows {
  public:
-  ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf);
+  ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf, TfrmIzvestaji& reports);
 
   int AskChoice(const std::string& title, const std::string& text) override;
   void SetChoiceCaptions(const std::string& left, const std::string& middle, const std::string& right) override;
   void ShowMessage(MessageMode mode, const std::string& title, const std::string& text) override;
+  bool AskConfirm(const std::string& title, const std::string& text) override;
   bool DialogShowing() const override;
   void CloseDialog() override;
   void EnableArticleButtons(ArticleButtons which) override;
@@ -28,6 +30,9 @@ class ShellWindows : public Windows {
   void SetArticleCounter(const std::string& text) override;
   void ShowStopped() override;
   void ShowReady(bool articleButtonToo = true) override;
+  bool CloseReportsWindow() override;
+  bool CloseArticleWindow() override;
+  void Start() override;
   LiveSettings Live() const override;
   void WhenDialogFree(std::function<void()> show) override;
 
@@ -36,6 +41,7 @@ class ShellWindows : public Windows {
   TDialog& dialog_;
   TfrmArt& art_;
   TFrmKonf& konf_;
+  TfrmIzvestaji& reports_;
   // Questions an answer could not put while the message dialog it had just
   // closed was still on screen; dialogFree_ looks every 10 ms whether it
   // has gone.

@@ -117,7 +117,7 @@ class EveryModel : public ReceiptsTest, public ::testing::WithParamInterface<int
 
 TEST_P(EveryModel, ReceiptsEndInArchiveOrErrorFolderAndTheJournalHoldsTheArchivedOnes) {
   const int model = GetParam();
-  const bool numbered = model == 1 || model == 5;
+  const bool numbered = model == 1 || model == 4 || model == 5;
   Prepare(model);
   auto device = StartDevice(model);
   ASSERT_FALSE(device->pty.empty()) << device->child->Output();
@@ -156,7 +156,7 @@ TEST_P(EveryModel, ReceiptsEndInArchiveOrErrorFolderAndTheJournalHoldsTheArchive
   EXPECT_TRUE(Journal("RECEIPT CANCELLED").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EveryModel, ::testing::Values(1, 2, 3, 5),
+INSTANTIATE_TEST_SUITE_P(Models, EveryModel, ::testing::Values(1, 2, 3, 4, 5),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
 // A refused sale put to the operator: --choice=1 gives the receipt up, and

@@ -203,7 +203,7 @@ TEST_F(ArticlesTest, ImportedTableIsSavedWhenTheWindowCloses) {
 }
 
 TEST_F(ArticlesTest, FieldsRefuseWhatTheDeviceCannotHold) {
-  for (const char* bad : {"PORESKA_GRUPA=9", "SIFRA=32768"}) {
+  for (const char* bad : {"PORESKA_GRUPA=9", "SIFRA=2147483648"}) {
     const std::string s = bad;
     const size_t eq = s.find('=');
     Fill({});
