@@ -24,8 +24,9 @@ class InProcessTcpClient : public TcpClientDouble {
   // Bytes from the printer, handed to onByte one at a time, in order.
   // Nothing arrives without a connection, nor after the printer closed its
   // end. Bytes delivered while onByte runs (a device answering from
-  // onWrite) come after the byte being handled, as they would wait in the
-  // socket while the reader is busy.
+  // onWrite) queue behind those still waiting and are handed over after
+  // the byte being handled returns, as they wait in the socket while the
+  // reader is busy.
   void Deliver(const std::string& bytes);
   // Hands over bytes held back while readsOn said no.
   void Pump();

@@ -66,8 +66,9 @@ std::string FakeSerialPort::ReadStr(int count) {
 
 void FakeSerialPort::Deliver(const std::string& bytes) {
   if (writing_)
-    throw std::logic_error("FakeSerialPort::Deliver inside a write: the real port raises the event from the loop, "
-                           "after the write; answer from a timer");
+    throw std::logic_error(
+        "FakeSerialPort::Deliver inside a write: the real port raises the event from the loop, "
+        "after the write; answer from a timer");
   if (!open_ || bytes.empty()) return;
   rx_ += bytes;
   if (notifying_) {
