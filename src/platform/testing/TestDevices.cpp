@@ -1,72 +1,159 @@
 #include "platform/testing/TestDevices.h"
 
 #include <ctime>
+#include <stdexcept>
 
 namespace platform::testing {
 
+void WriteFailures::Fail(int nth, int count) {
+  from_ = tried + (nth < 1 ? 1 : nth);
+  to_ = count < 1 ? -1 : from_ + count - 1;
+}
+
+void WriteFailures::Clear() {
+  from_ = to_ = 0;
+  when = nullptr;
+}
+
+bool WriteFailures::Next(const std::string& block) {
+  ++tried;
+  const bool counted = from_ > 0 && tried >= from_ && (to_ < 0 || tried <= to_);
+  return counted || (when && when(block));
+}
+
 void FakeSerialPort::Open() {
   ++opens;
+  if (open_) return;
   if (!openError.empty()) throw Error(openError);
   if (openStaysClosed) return;
   open_ = true;
 }
 
+void FakeSerialPort::Close() {
+  open_ = false;
+  rx_.clear();
+}
+
 void FakeSerialPort::Write(const uint8_t* data, int count) {
-  WriteStr(std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(count)));
+  if (!open_) throw Error(name_ + " is not open");
+  if (count <= 0) return;
+  const std::string block(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
+  if (failures_.Next(block)) {
+    if (unplugOnWriteFailure) Close();
+    throw Error("Writing to " + name_ + " failed: " + writeFailReason);
+  }
+  written += block;
+  writes.push_back(block);
+  if (!onWrite) return;
+  writing_ = true;
+  struct Writing {
+    bool& flag;
+    ~Writing() { flag = false; }
+  } writing{writing_};
+  onWrite(block);
 }
 
 void FakeSerialPort::WriteStr(const std::string& bytes) {
-  written += bytes;
-  writes.push_back(bytes);
-  if (onWrite) onWrite(bytes);
+  Write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 std::string FakeSerialPort::ReadStr(int count) {
+  if (!open_ || count <= 0) return {};
   std::string out = rx_.substr(0, static_cast<size_t>(count));
   rx_.erase(0, out.size());
   return out;
 }
 
 void FakeSerialPort::Deliver(const std::string& bytes) {
-  if (bytes.empty()) return;
+  if (writing_)
+    throw std::logic_error(
+        "FakeSerialPort::Deliver inside a write: the real port raises the event from the loop, "
+        "after the write; answer from a timer");
+  if (!open_ || bytes.empty()) return;
   rx_ += bytes;
-  if (OnRxChar) RunHandler([this] { OnRxChar(static_cast<int>(rx_.size())); });
+  if (notifying_) {
+    arrivedWhileNotifying_ = true;
+    return;
+  }
+  while (open_ && !rx_.empty() && OnRxChar) {
+    const size_t waiting = rx_.size();
+    arrivedWhileNotifying_ = false;
+    notifying_ = true;
+    RunHandler([&] { OnRxChar(static_cast<int>(waiting)); });
+    notifying_ = false;
+    if (!arrivedWhileNotifying_ && rx_.size() == waiting) break;
+  }
 }
 
-void FakeTcpClient::Connect(int timeoutMs) {
+void TcpClientDouble::SetHost(const std::string& host) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  host_ = host;
+}
+
+std::string TcpClientDouble::HostName() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return host_;
+}
+
+void TcpClientDouble::Connect(int timeoutMs) {
   ++connects;
   lastTimeoutMs = timeoutMs;
+  Disconnect();
+  if (HostName().empty()) throw Error("No host given for the TCP connection");
   if (!connectError.empty()) throw Error(connectError);
   std::lock_guard<std::mutex> lock(mutex_);
   connected_ = true;
+  peerClosed_ = false;
+  ++generation_;
   rx_.clear();
 }
 
-void FakeTcpClient::Disconnect() {
+void TcpClientDouble::Disconnect() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (connected_) ++generation_;
     connected_ = false;
+    rx_.clear();
   }
   cv_.notify_all();
 }
 
-bool FakeTcpClient::Connected() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return connected_;
+bool TcpClientDouble::EndedFor(uint64_t generation) const {
+  return generation != generation_ || !connected_ || (peerClosed_ && rx_.empty());
 }
 
-void FakeTcpClient::Write(const uint8_t* data, int count) {
-  std::string block(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
+bool TcpClientDouble::Connected() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !EndedFor(generation_);
+}
+
+void TcpClientDouble::Write(const uint8_t* data, int count) {
+  if (!Connected()) throw Error("Not connected to the printer");
+  if (count <= 0) return;
+  const std::string block(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
+  if (failures_.Next(block)) {
+    Disconnect();
+    throw Error("Sending to the printer failed: " + writeFailReason);
+  }
   written += block;
   writes.push_back(block);
   if (onWrite) onWrite(block);
 }
 
+void TcpClientDouble::Drop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    peerClosed_ = true;
+  }
+  cv_.notify_all();
+}
+
 int FakeTcpClient::ReadByte() {
   std::unique_lock<std::mutex> lock(mutex_);
-  cv_.wait(lock, [this] { return !rx_.empty() || !connected_; });
-  if (!connected_) return -1;
-  uint8_t b = rx_.front();
+  const uint64_t generation = generation_;
+  cv_.wait(lock, [&] { return !rx_.empty() || EndedFor(generation); });
+  if (EndedFor(generation)) return -1;
+  const uint8_t b = rx_.front();
   rx_.pop_front();
   return b;
 }
@@ -74,12 +161,11 @@ int FakeTcpClient::ReadByte() {
 void FakeTcpClient::Deliver(const std::string& bytes) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!connected_ || peerClosed_) return;
     for (char c : bytes) rx_.push_back(static_cast<uint8_t>(c));
   }
   cv_.notify_all();
 }
-
-void FakeTcpClient::Drop() { Disconnect(); }
 
 DateTime TestClock::Now() {
   std::tm tm{};

@@ -194,6 +194,10 @@ TEST_F(ArticlesTest, OkAndCloseSaveOtkazReloads) {
 
 TEST_F(ArticlesTest, ImportedTableIsSavedWhenTheWindowCloses) {
   Configure(4, 10);
+  // The printer is connected, as after the program start: the window logs
+  // the operator in as it opens.
+  tcp.SetHost("127.0.0.1");
+  tcp.Connect(3000);
   EXPECT_TRUE(WhileShown(art(), "BtnPromeni", [&] {
     Import("00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n");
     art().BtnPromeni.Click();

@@ -125,6 +125,12 @@ struct CommandsFixture : ::testing::Test, testsupport::TestBridge {
     f().factoryNumber = "4711";
     f().link.frameSequence = kSeq;
     UseModel(1);
+    // A running session: the builders write to a link Start has opened.
+    // Both are up, so that a test may switch the link between sends.
+    port.SetPortName("COM1");
+    port.Open();
+    tcp.SetHost("127.0.0.1");
+    tcp.Connect(3000);
   }
 
   void TearDown() override { Dismantle(); }
