@@ -39,12 +39,12 @@ namespace testsupport {
 inline void HandOverTcpByte(TForm1& form, uint8_t b, const std::function<void()>& received = {}) {
   platform::RunHandler([&] {
     form.AppendRx(b);
-    if (form.rxBuffer[0] != 0xAA && form.rxBuffer[0] != 0x5F) form.ResetRx();
+    if (form.link.rxBuffer[0] != 0xAA && form.link.rxBuffer[0] != 0x5F) form.ResetRx();
     if (received)
       platform::RunHandler(received);
     else
       platform::RunHandler([&form] { form.RECEIVED(); });
-    form.answerPending = false;
+    form.link.answerPending = false;
   });
 }
 
@@ -54,7 +54,7 @@ inline void HandOverTcpByte(TForm1& form, uint8_t b, const std::function<void()>
 // one; bytes that arrive while it is not wait for tcp.Pump().
 inline void ReadInProcess(platform::testing::InProcessTcpClient& tcp, TForm1& form,
                           std::function<void()> received = {}) {
-  form.answerPending = false;
+  form.link.answerPending = false;
   tcp.readsOn = [&form] { return form.LinkIsTcp(); };
   tcp.onByte = [&form, received = std::move(received)](uint8_t b) { HandOverTcpByte(form, b, received); };
 }

@@ -32,8 +32,8 @@ struct TcpFeedTest
 
   // Like a handler that sends the next frame, it sets answerPending.
   void Record() {
-    seen.emplace_back(reinterpret_cast<const char*>(f().rxBuffer), static_cast<size_t>(f().rxLength));
-    f().answerPending = true;
+    seen.emplace_back(reinterpret_cast<const char*>(f().link.rxBuffer), static_cast<size_t>(f().link.rxLength));
+    f().link.answerPending = true;
   }
   void Connect() {
     tcp.SetHost("127.0.0.1");
@@ -43,9 +43,9 @@ struct TcpFeedTest
 };
 
 TEST_F(TcpFeedTest, BytesAreHandedOverOneAtATimeAsTheReaderDoes) {
-  f().answerPending = true;
+  f().link.answerPending = true;
   Connect();
-  EXPECT_FALSE(f().answerPending) << "cleared as a reader starts";
+  EXPECT_FALSE(f().link.answerPending) << "cleared as a reader starts";
   // Garbage, then a short answer: the garbage byte is dropped before the
   // handling runs, the answer gathers byte by byte.
   tcp.Deliver(std::string("\x41\x5F\x84\x02\x00\x00\x0D", 7));
@@ -53,7 +53,7 @@ TEST_F(TcpFeedTest, BytesAreHandedOverOneAtATimeAsTheReaderDoes) {
   std::vector<std::string> expected{""};
   for (size_t i = 1; i <= answer.size(); ++i) expected.push_back(answer.substr(0, i));
   EXPECT_EQ(seen, expected);
-  EXPECT_FALSE(f().answerPending) << "cleared after each byte's handling, also when it set it";
+  EXPECT_FALSE(f().link.answerPending) << "cleared after each byte's handling, also when it set it";
 }
 
 TEST_F(TcpFeedTest, AFaultInTheHandlingEndsOnlyThatByte) {
@@ -66,7 +66,7 @@ TEST_F(TcpFeedTest, AFaultInTheHandlingEndsOnlyThatByte) {
   tcp.Deliver("\x5F\x60");
   EXPECT_EQ(errors, std::vector<std::string>{"bad answer"});
   EXPECT_EQ(seen.back(), "\x5F\x60");
-  EXPECT_FALSE(f().answerPending);
+  EXPECT_FALSE(f().link.answerPending);
 }
 
 TEST_F(TcpFeedTest, BytesWaitWhileTheLinkIsSerial) {
