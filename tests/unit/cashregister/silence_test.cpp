@@ -253,3 +253,48 @@ TEST_F(ReceiptFixture, TickWithNothingInFlightDoesNothing) {
 
 }  // namespace
 }  // namespace cashregister_test
+
+namespace cashregister_test {
+namespace {
+
+// A frame the port refuses to write is silence like any other: the answer
+// timer runs, the frame goes again, and the operator is asked once it never
+// gets through. The bridge is never left started with both timers off.
+struct FailedWriteCase {
+  std::string name;
+  int model;
+  int failures;  // writes refused from the receipt's first; 0: all of them
+  bool asked;    // the silence question came, answered "Zaustavi"
+};
+
+class FailedWrite : public ReceiptFixture, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(FailedWrite, IsSilence) {
+  const FailedWriteCase c = GetParam();
+  Start(c.model, kTable);
+  int asked = 0;
+  host.On("Greska!", "prekida", "BtnErrStop", [&](platform::TForm&) { ++asked; });
+  port.FailWrite(1, c.failures);
+  Drop("00017.bon", kOneItem);
+  Run(40000);
+  port.writeFailures().Clear();
+
+  EXPECT_EQ(asked > 0, c.asked);
+  EXPECT_FALSE(f().receipt.receiptInProgress);
+  if (!c.asked) {
+    EXPECT_FALSE(Exists(bon + "/00017.bon"));
+    EXPECT_TRUE(f().Timer.Enabled()) << "the poll goes on";
+    return;
+  }
+  EXPECT_EQ(Read(greska + "/00017.opis"), "\r\nGreska prilikom prodaje artikla!\r\n");
+  EXPECT_TRUE(f().BtnStart.Visible()) << "the bridge shows itself stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, FailedWrite,
+                         ::testing::Values(FailedWriteCase{"QuadrelFirstSendAndResend", 2, 2, false},
+                                           FailedWriteCase{"TessaroFirstSend", 1, 1, false},
+                                           FailedWriteCase{"QuadrelEveryWrite", 2, 0, true}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace cashregister_test
