@@ -115,6 +115,7 @@ void CheckArticleWritten(TForm1& f) {
       // The item is stored under its new number; the old article keeps its
       // number on the device but must lose the code it has handed on.
       f.receipt.rewritingOldArticle = true;
+      SaveArticles(f);
       f.UpisArtikla(t.FieldByName("SIFRA").AsInteger(), t.FieldByName("NAZIV").AsString(), kNoBarcode,
                     t.FieldByName("PORESKA_GRUPA").AsInteger(), t.FieldByName("CENA").AsFloat());
       return;

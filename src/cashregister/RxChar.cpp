@@ -76,9 +76,12 @@ bool DispatchTessaro(TForm1& f) {
     TessaroArticleRead(f, FirstSteps(f, kArticleAnswer));
   } else if (IsLong(f, 0x74)) {
     const Answer a = FirstSteps(f, kArticleAnswer);
-    if (!TessaroArticleLoopWritten(f, a)) CheckArticleWritten(f);
-    // Whichever step took the answer, the table on disk follows the device.
-    SaveArticles(f);
+    // Whichever step took the answer, the table on disk follows the device:
+    // the check saves before it sends its next frame, the window's loops here.
+    if (TessaroArticleLoopWritten(f, a))
+      SaveArticles(f);
+    else
+      CheckArticleWritten(f);
   } else if (IsLong(f, 0x1C)) {
     TessaroReceiptClosed(f, FirstSteps(f, kReceiptClosed));
   } else if (IsLong(f, 0x1F)) {

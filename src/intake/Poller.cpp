@@ -207,7 +207,7 @@ bool TForm1::UzmiBon(const std::string& folder, const std::string& extension, st
   // sorted order, so that the point-of-sale application's numbered files
   // come in the order they were named, whatever order the disk keeps.
   std::vector<std::string> names;
-  for (const platform::DirEntry& e : env.fs.List(folder)) {
+  for (const platform::DirEntry& e : env.fs.ListForPoll(folder)) {
     if (e.kind != platform::EntryKind::File || e.name.empty() || e.name[0] == '.') continue;
     if (Matches(extension, e.name)) names.push_back(e.name);
   }

@@ -14,13 +14,11 @@ namespace {
 
 std::string Text(platform::DataSet& t, const char* field) { return text::Trim(t.FieldByName(field).AsString()); }
 
-// The row's point-of-sale code or its bar code is the line's code.
-bool HoldsCode(platform::DataSet& t, const std::string& code) {
-  for (const char* field : {"KSIFRA", "BARKOD"}) {
-    platform::Field f = t.FieldByName(field);
-    if (!f.IsNull() && text::Trim(f.AsString()) == code) return true;
-  }
-  return false;
+// The rows, in SIFRA order, whose point-of-sale code or bar code is the
+// line's code; through the table's lookup index, not a walk. Model 2 counts
+// a field without a value as an empty code.
+std::vector<int> RowsWithCode(platform::DataSet& t, const std::string& code, bool noValueIsEmpty = false) {
+  return t.LocateTrimmed({"KSIFRA", "BARKOD"}, code, noValueIsEmpty);
 }
 
 bool SameNameAndGroup(platform::DataSet& t, const racun& line) {
@@ -105,8 +103,8 @@ void TForm1::Provera(int index) {
       Placanje(line);
       return;
     }
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (!HoldsCode(t, line.code)) continue;
+    for (const int row : RowsWithCode(t, line.code)) {
+      t.SetRecNo(row);
       if (SameNameAndGroup(t, line)) {
         // The sale carries the receipt's price; the printer takes it as is.
         line.articleNumber = t.FieldByName("SIFRA").AsInteger();
@@ -151,8 +149,8 @@ void TForm1::Provera(int index) {
   if (modelIndex == 2) {
     // Model 2 sells only what its memory holds as it is: articles are
     // written to it from the article window, never during a receipt.
-    for (t.First(); !t.Eof(); t.Next()) {
-      if (Text(t, "KSIFRA") != line.code && Text(t, "BARKOD") != line.code) continue;
+    for (const int row : RowsWithCode(t, line.code, true)) {
+      t.SetRecNo(row);
       if (SameNameAndGroup(t, line) && t.FieldByName("CENA").AsFloat() == line.price) {
         line.articleNumber = t.FieldByName("SIFRA").AsInteger();
         ++receipt.checkIndex;
@@ -166,8 +164,8 @@ void TForm1::Provera(int index) {
     return;
   }
 
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (!HoldsCode(t, line.code)) continue;
+  for (const int row : RowsWithCode(t, line.code)) {
+    t.SetRecNo(row);
     if (SameNameAndGroup(t, line)) {
       line.articleNumber = t.FieldByName("SIFRA").AsInteger();
       if (t.FieldByName("CENA").AsFloat() == line.price) {

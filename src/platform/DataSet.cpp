@@ -18,6 +18,8 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 // The table lives in memory as a vector of records kept in index order. Each
@@ -218,6 +220,15 @@ class Db {
     sqlite3_busy_timeout(h_, 2000);
   }
   ~Db() { sqlite3_close_v2(h_); }
+  // Closes without copying the write-ahead log into the file: for a file
+  // that is no longer the one the log belongs to.
+  void CloseWithoutCheckpoint() {
+    sqlite3_db_config(h_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(h_);
+    h_ = nullptr;
+  }
+  // A child process of a fork must not close its parent's connection.
+  void Abandon() { h_ = nullptr; }
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
   sqlite3* get() const { return h_; }
@@ -347,6 +358,10 @@ FileInfo ReadInfo(Db& db) {
 
 // A copy cut short still opens, and may even read until the missing part.
 void CheckLength(Db& db, const std::string& path) {
+  // With a write-ahead log the newest pages may still live in the log,
+  // beyond the end of the file itself.
+  struct stat wal {};
+  if (::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 32) return;
   int64_t pages = 0, pageSize = 0;
   {
     Stmt s(db, "PRAGMA page_count");
@@ -474,6 +489,66 @@ std::string CannotSaveText(const std::string& path, const std::string& why) {
   return "Cannot save file \"" + path + "\" (" + why + ")";
 }
 
+// A value's text form, as Field::AsString gives it.
+std::string ValueText(const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) return FloatToStr(*d);
+  return {};
+}
+
+// Spaces at both ends do not count when records are looked up by a text.
+std::string_view TrimSpaces(std::string_view s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The records of one string field by their trimmed text. Only texts that
+// are not empty once trimmed are kept: an empty code is rare, and indexing
+// it would put every record without a bar code under one key. The key is
+// the text's hash; a lookup checks the text itself.
+class TextIndex {
+ public:
+  explicit TextIndex(int field) : field_(field) {}
+  int Field() const { return field_; }
+
+  void Add(const Record* r) { Add(r, r->values); }
+  void Add(const Record* r, const std::vector<Value>& values) {
+    const std::string_view t = TextOf(values);
+    if (!t.empty()) map_.emplace(Hash(t), r);
+  }
+  void Remove(const Record* r, const std::vector<Value>& values) {
+    const std::string_view t = TextOf(values);
+    if (t.empty()) return;
+    auto [b, e] = map_.equal_range(Hash(t));
+    for (auto it = b; it != e; ++it)
+      if (it->second == r) {
+        map_.erase(it);
+        return;
+      }
+  }
+  void Clear() { map_.clear(); }
+  void Reserve(size_t n) { map_.reserve(n); }
+
+  template <typename F>
+  void ForEach(std::string_view text, F&& f) const {
+    auto [b, e] = map_.equal_range(Hash(text));
+    for (auto it = b; it != e; ++it)
+      if (TextOf(it->second->values) == text) f(it->second);
+  }
+
+ private:
+  std::string_view TextOf(const std::vector<Value>& values) const {
+    const auto* s = std::get_if<std::string>(&values[static_cast<size_t>(field_)]);
+    return s ? TrimSpaces(*s) : std::string_view();
+  }
+  static uint64_t Hash(std::string_view t) { return std::hash<std::string_view>()(t); }
+
+  int field_;
+  std::unordered_multimap<uint64_t, const Record*> map_;
+};
+
 }  // namespace
 
 // ---- The table ------------------------------------------------------------
@@ -506,14 +581,118 @@ struct DataSet::Impl {
   int64_t token = 0, generation = 0;
   SaveReport lastSave;
 
-  std::vector<std::pair<int, std::function<void()>>> listeners;
+  // The connection kept open to the file between incremental saves, so
+  // that a save is one commit into the write-ahead log and one sync of it,
+  // without the checkpoint and the log's removal that closing costs. It
+  // is used only while the path still names the file it was opened on, in
+  // the process that opened it.
+  std::unique_ptr<Db> kept;
+  std::string keptKey, keptPath;
+  pid_t keptPid = 0;
+  dev_t keptDev = 0;
+  ino_t keptIno = 0;
+
+  ~Impl() { DropKept(); }
+
+  bool KeptStillNames(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == keptDev && st.st_ino == keptIno;
+  }
+
+  void DropKept() {
+    if (!kept) return;
+    if (keptPid != ::getpid()) {
+      kept->Abandon();
+    } else if (!KeptStillNames(keptPath)) {
+      // The log belongs to the file that was there; copying it into the one
+      // there now would spoil that one.
+      kept->CloseWithoutCheckpoint();
+    }
+    kept.reset();
+    keptKey.clear();
+  }
+
+  Db& KeptFor(const std::string& path, const std::string& key) {
+    if (kept && (keptKey != key || keptPid != ::getpid() || !KeptStillNames(path))) DropKept();
+    if (kept) return *kept;
+    auto db = std::make_unique<Db>(path, SQLITE_OPEN_READWRITE);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw SqlError(SQLITE_CANTOPEN, std::strerror(errno));
+    // A commit is durable once its pages are in the log and the log is
+    // synced; the file itself follows at checkpoints. Where the log cannot
+    // be had (no shared memory on the file system), the rollback journal
+    // stays, with its own syncs.
+    db->Exec("PRAGMA journal_mode=WAL");
+    db->Exec("PRAGMA synchronous=FULL");
+    kept = std::move(db);
+    keptKey = key;
+    keptPath = path;
+    keptPid = ::getpid();
+    keptDev = st.st_dev;
+    keptIno = st.st_ino;
+    return *kept;
+  }
+
+  std::vector<std::pair<int, std::function<void(const Change&)>>> listeners;
   int nextListener = 1;
+
+  // Lookup indexes of text fields, built on first use and kept in step with
+  // every post and delete; a load or an emptying drops them.
+  std::vector<TextIndex> textIndexes;
+  bool textIndexesBuilt = false;
 
   int Count() const { return static_cast<int>(rows.size()); }
 
-  void Notify() {
+  void Notify(Change c = {}) {
     const auto copy = listeners;
-    for (const auto& l : copy) l.second();
+    for (const auto& l : copy) l.second(c);
+  }
+  static Change At(Change::Kind kind, int row, int to = 0) {
+    Change c;
+    c.kind = kind;
+    c.row = row;
+    c.to = to;
+    return c;
+  }
+
+  void IndexAdd(const Record* r) {
+    if (textIndexesBuilt)
+      for (TextIndex& x : textIndexes) x.Add(r);
+  }
+  void IndexRemove(const Record* r, const std::vector<Value>& values) {
+    if (textIndexesBuilt)
+      for (TextIndex& x : textIndexes) x.Remove(r, values);
+  }
+  void DropTextIndexes() {
+    for (TextIndex& x : textIndexes) x.Clear();
+    textIndexesBuilt = false;
+  }
+  TextIndex& TextIndexOf(int field) {
+    if (!textIndexesBuilt) {
+      for (TextIndex& x : textIndexes) {
+        x.Reserve(rows.size());
+        for (const auto& r : rows) x.Add(r.get());
+      }
+      textIndexesBuilt = true;
+    }
+    for (TextIndex& x : textIndexes)
+      if (x.Field() == field) return x;
+    TextIndex& x = textIndexes.emplace_back(field);
+    x.Reserve(rows.size());
+    for (const auto& r : rows) x.Add(r.get());
+    return x;
+  }
+  // The position of a record, by the order the rows are kept in.
+  int PositionOf(const Record* r) const {
+    auto it = std::lower_bound(rows.begin(), rows.end(), r, [this](const std::unique_ptr<Record>& x, const Record* y) {
+      return Less(*x, *y);
+    });
+    for (; it != rows.end(); ++it)
+      if (it->get() == r) return static_cast<int>(it - rows.begin());
+    // Not reached while the rows are in order; a walk is the fallback.
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].get() == r) return static_cast<int>(i);
+    return -1;
   }
 
   std::optional<double> KeyOf(const std::vector<Value>& v) const {
@@ -599,7 +778,12 @@ struct DataSet::Impl {
       throw Error("Table " + Quote(tableName) + " is not in edit or insert mode");
     buffer[static_cast<size_t>(i)] = std::move(v);
     bufferModified = true;
-    Notify();
+    Notify(At(Change::Values, ShownCurrent()));
+  }
+
+  int ShownCurrent() const {
+    if (state == State::Insert) return std::clamp(insertPos, 0, Count());
+    return rows.empty() ? -1 : cur;
   }
 
   void BeginInsert(int pos) {
@@ -608,7 +792,7 @@ struct DataSet::Impl {
     bufferModified = false;
     state = State::Insert;
     eof = bof = false;
-    Notify();
+    Notify(At(Change::Inserted, ShownCurrent()));
   }
 
   void Post() {
@@ -616,12 +800,16 @@ struct DataSet::Impl {
     for (size_t i = 0; i < defs.size(); ++i)
       if (defs[i].required && std::holds_alternative<std::monostate>(buffer[i]))
         throw EConvertError("Field " + Quote(defs[i].name) + " must have a value");
+    Change change = At(Change::Values, cur);
     if (state == State::Edit) {
       Record* r = rows[static_cast<size_t>(cur)].get();
       const bool moves = indexField >= 0 && KeyOf(buffer) != KeyOf(r->values);
+      IndexRemove(r, r->values);
       r->values = std::move(buffer);
+      IndexAdd(r);
       dirty.insert(r);
       if (moves) {
+        const int from = cur;
         // A changed key counts as posted anew: it goes after the records
         // that already hold that key.
         std::unique_ptr<Record> owned = std::move(rows[static_cast<size_t>(cur)]);
@@ -629,6 +817,7 @@ struct DataSet::Impl {
         owned->ord = TakeOrd();
         cur = PlaceOf(*owned);
         rows.insert(rows.begin() + cur, std::move(owned));
+        change = At(Change::Moved, from, cur);
       }
     } else {
       auto r = std::make_unique<Record>();
@@ -638,22 +827,25 @@ struct DataSet::Impl {
       r->ord = (indexField >= 0 || pos >= Count()) ? TakeOrd() : OrdBefore(pos);
       cur = PlaceOf(*r);
       dirty.insert(r.get());
+      IndexAdd(r.get());
       rows.insert(rows.begin() + cur, std::move(r));
+      change = At(Change::Moved, pos, cur);
     }
     buffer.clear();
     bufferModified = false;
     state = State::Browse;
     eof = bof = false;
-    Notify();
+    Notify(change);
   }
 
   void Cancel() {
     if (state == State::Browse) return;
+    const Change change = state == State::Insert ? At(Change::Removed, ShownCurrent()) : At(Change::Values, cur);
     buffer.clear();
     bufferModified = false;
     state = State::Browse;
     eof = bof = rows.empty();
-    Notify();
+    Notify(change);
   }
 
   // Leaving a record posts what was typed into it; a record left untouched
@@ -672,13 +864,14 @@ struct DataSet::Impl {
     cur = newCur;
     eof = newEof;
     bof = newBof;
-    Notify();
+    Notify(At(Change::Cursor, cur));
   }
 
   void Clear() {
     if (!rows.empty()) wiped = true;
     if (wiped) removed.clear();
     rows.clear();
+    DropTextIndexes();
     dirty.clear();
     cur = 0;
     eof = bof = true;
@@ -713,16 +906,20 @@ struct DataSet::Impl {
   // is no longer the one this table left, so that it must be written whole.
   bool SaveChanges(const std::string& path) {
     bool checked = false;
+    const bool nothing = !Modified();
     try {
-      Db db(path, SQLITE_OPEN_READWRITE);
-      db.Exec("PRAGMA synchronous=FULL");
-      db.Exec("BEGIN IMMEDIATE");
+      Db& db = KeptFor(path, fileKey);
+      // A save with nothing to write only reads: it must still find the
+      // file as this table left it, or the file is written whole.
+      db.Exec(nothing ? "BEGIN" : "BEGIN IMMEDIATE");
       const FileInfo info = ReadInfo(db);
       CheckLength(db, path);
       checked = true;
-      if (info.token != token || info.generation != generation) {
+      if (info.token != token || info.generation != generation || nothing) {
         db.Exec("ROLLBACK");
-        return false;
+        if (!nothing || info.token != token || info.generation != generation) return false;
+        lastSave = {0, 0, false};
+        return true;
       }
       const int64_t start = sqlite3_total_changes64(db.get());
       if (wiped) {
@@ -745,6 +942,8 @@ struct DataSet::Impl {
       db.Exec("COMMIT");
       lastSave = {afterWrite - afterRemoval, afterRemoval - start, false};
     } catch (const SqlError& e) {
+      if (kept && sqlite3_get_autocommit(kept->get()) == 0) sqlite3_exec(kept->get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      DropKept();
       if (!checked && !IsAccessProblem(e.code)) {
         MarkRefused(FileKey(path));
         throw EDataSetFileError(NotOverwrittenText(path));
@@ -776,10 +975,13 @@ struct DataSet::Impl {
   // Builds the whole table in a file beside the target and renames it over
   // the target, so the target holds either its old content or the new one.
   void SaveWhole(const std::string& path, const std::string& key) {
+    // Closing copies the log into the old file first; the rename below then
+    // leaves no log behind that belongs to it.
+    DropKept();
     CheckReplaceable(path, key);
     const std::string tmp = path + "-new";
     ::unlink(tmp.c_str());
-    ::unlink((tmp + "-journal").c_str());
+    for (const char* extra : {"-journal", "-wal", "-shm"}) ::unlink((tmp + extra).c_str());
     const int64_t newToken = NewToken();
     try {
       {
@@ -823,11 +1025,16 @@ struct DataSet::Impl {
         for (const auto& r : rows) list.push_back(r.get());
         InsertRowsInto(db, list);
         db.Exec("COMMIT");
+        // The file is born in write-ahead-log mode, so the first save into
+        // it does not have to change the mode with a journal of its own.
+        db.Exec("PRAGMA journal_mode=WAL");
       }
       SyncPath(tmp, false);
-      // A journal left beside the target belongs to no save of the new
-      // file; the next opener would play it back into it.
+      // A journal or log left beside the target belongs to no save of the
+      // new file; the next opener would play it back into it.
       ::unlink((path + "-journal").c_str());
+      ::unlink((path + "-wal").c_str());
+      ::unlink((path + "-shm").c_str());
       if (::rename(tmp.c_str(), path.c_str()) != 0) throw SqlError(SQLITE_CANTOPEN, std::strerror(errno));
       std::string dir = std::filesystem::path(path).parent_path().string();
       SyncPath(dir.empty() ? "." : dir, true);
@@ -846,13 +1053,7 @@ const std::string& Field::FieldName() const { return ds_->impl_->DefAt(index_).n
 FieldType Field::DataType() const { return ds_->impl_->DefAt(index_).type; }
 bool Field::IsNull() const { return std::holds_alternative<std::monostate>(ds_->impl_->Get(index_)); }
 
-std::string Field::AsString() const {
-  const Value& v = ds_->impl_->Get(index_);
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-  if (const auto* d = std::get_if<double>(&v)) return FloatToStr(*d);
-  return {};
-}
+std::string Field::AsString() const { return ValueText(ds_->impl_->Get(index_)); }
 
 void Field::SetAsString(const std::string& text) {
   DataSet::Impl& m = *ds_->impl_;
@@ -1003,6 +1204,9 @@ void DataSet::LoadFromFile(const std::string& path) {
   m.state = State::Browse;
   m.defs = std::move(defs);
   m.rows = std::move(rows);
+  m.DropTextIndexes();
+  // A field index from before may now name another field, or none.
+  m.textIndexes.clear();
   m.indexField = m.ResolveIndex(m.indexName);
   m.Sort();
   m.nextId = 1;
@@ -1107,7 +1311,7 @@ void DataSet::Edit() {
   m.buffer = m.rows[static_cast<size_t>(m.cur)]->values;
   m.bufferModified = false;
   m.state = State::Edit;
-  m.Notify();
+  m.Notify(Impl::At(Change::Values, m.cur));
 }
 
 void DataSet::Post() { impl_->Post(); }
@@ -1121,12 +1325,14 @@ void DataSet::Delete() {
   m.bufferModified = false;
   m.state = State::Browse;
   const Record* r = m.rows[static_cast<size_t>(m.cur)].get();
+  const int gone = m.cur;
   m.dirty.erase(r);
+  m.IndexRemove(r, r->values);
   if (!m.wiped) m.removed.push_back(r->id);
   m.rows.erase(m.rows.begin() + m.cur);
   if (m.cur >= m.Count()) m.cur = std::max(0, m.Count() - 1);
   m.eof = m.bof = m.rows.empty();
-  m.Notify();
+  m.Notify(Impl::At(Change::Removed, gone));
 }
 
 void DataSet::EmptyDataSet() {
@@ -1177,9 +1383,65 @@ Field DataSet::Fields(int index) {
 int DataSet::FieldCount() const { return static_cast<int>(impl_->defs.size()); }
 
 int DataSet::Subscribe(std::function<void()> listener) {
+  return SubscribeChanges([listener = std::move(listener)](const Change&) { listener(); });
+}
+
+int DataSet::SubscribeChanges(std::function<void(const Change&)> listener) {
   const int id = impl_->nextListener++;
   impl_->listeners.emplace_back(id, std::move(listener));
   return id;
+}
+
+int DataSet::ShownCount() const { return impl_->Count() + (impl_->state == State::Insert ? 1 : 0); }
+int DataSet::ShownCurrent() const { return impl_->ShownCurrent(); }
+
+std::string DataSet::ShownText(int row, int field) const {
+  const Impl& m = *impl_;
+  m.DefAt(field);
+  const Value* v = nullptr;
+  if (row == m.ShownCurrent() && m.state != State::Browse) {
+    v = &m.buffer[static_cast<size_t>(field)];
+  } else {
+    const int i = m.state == State::Insert && row > m.ShownCurrent() ? row - 1 : row;
+    if (i < 0 || i >= m.Count()) return {};
+    v = &m.rows[static_cast<size_t>(i)]->values[static_cast<size_t>(field)];
+  }
+  return ValueText(*v);
+}
+
+std::vector<int> DataSet::LocateTrimmed(const std::vector<std::string>& fields, const std::string& text,
+                                        bool noValueIsEmpty) {
+  Impl& m = *impl_;
+  std::vector<int> columns;
+  for (const std::string& name : fields) {
+    const Field f = FieldByName(name);
+    if (f.DataType() != FieldType::String)
+      throw Error(m.tableName + ": Field " + Quote(name) + " is not a text and cannot be looked up");
+    columns.push_back(f.index_);
+  }
+  std::vector<int> found;
+  if (TrimSpaces(text).size() != text.size() || text.empty()) {
+    // No indexed text looks like this one: an empty text, or one with
+    // spaces at its ends (which a trimmed text never equals).
+    if (!text.empty()) return found;
+    for (int i = 0; i < m.Count(); ++i) {
+      for (int c : columns) {
+        const Value& v = m.rows[static_cast<size_t>(i)]->values[static_cast<size_t>(c)];
+        const auto* s = std::get_if<std::string>(&v);
+        if (s ? TrimSpaces(*s).empty() : noValueIsEmpty) {
+          found.push_back(i + 1);
+          break;
+        }
+      }
+    }
+    return found;
+  }
+  std::vector<const Record*> records;
+  for (int c : columns) m.TextIndexOf(c).ForEach(text, [&records](const Record* r) { records.push_back(r); });
+  std::sort(records.begin(), records.end(), [&m](const Record* a, const Record* b) { return m.Less(*a, *b); });
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  for (const Record* r : records) found.push_back(m.PositionOf(r) + 1);
+  return found;
 }
 
 void DataSet::Unsubscribe(int id) {

@@ -138,6 +138,15 @@ class DataSet {
   // cursor does not move.
   bool FindKey(int64_t key);
 
+  // Record numbers, in table order, of the records whose text in any of the
+  // given string fields, with the spaces at both ends removed, equals text
+  // (letter case counting). A field without a value holds no text, unless
+  // noValueIsEmpty makes it count as an empty one. The cursor does not move.
+  // Each field gets a lookup index on first use that follows every change
+  // of the table, so the cost does not grow with the number of records.
+  std::vector<int> LocateTrimmed(const std::vector<std::string>& fields, const std::string& text,
+                                 bool noValueIsEmpty = false);
+
   // Fields of the current record; names compared without regard to case.
   // An unknown name raises EConvertError.
   Field FieldByName(const std::string& name);
@@ -148,6 +157,33 @@ class DataSet {
   // Raised after every change of content or cursor, for grids.
   int Subscribe(std::function<void()> listener);
   void Unsubscribe(int id);
+
+  // The rows as a grid shows them: the records in table order, with the
+  // record being inserted at its place among them. Read without moving the
+  // cursor; the record in edit or insert mode shows its edit buffer.
+  int ShownCount() const;
+  // The row of the current record (or of the one being inserted); -1 when
+  // there is no row.
+  int ShownCurrent() const;
+  // A field's text form (as Field::AsString) in a shown row.
+  std::string ShownText(int row, int field) const;
+  // What a change did to the shown rows, so that a grid can repaint only
+  // what changed. Rows count from 0 in the shown rows.
+  struct Change {
+    enum Kind {
+      Reset,     // anything may have changed
+      Cursor,    // only the cursor or the end flags moved
+      Values,    // the values (or the edit state) of row changed
+      Inserted,  // a row was added at row
+      Removed,   // the row at row went
+      Moved,     // the row at row went and its record now stands at to
+    };
+    Kind kind = Reset;
+    int row = 0;
+    int to = 0;
+  };
+  // Raised with every change, as Subscribe's listeners are.
+  int SubscribeChanges(std::function<void(const Change&)> listener);
 
   // Saves every table that holds unsaved changes to its file, as the
   // program does when it ends. Errors are reported to the handler given.

@@ -1,13 +1,17 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #ifndef RENAME_NOREPLACE
@@ -98,6 +102,103 @@ bool DiskFileSystem::RenameFile(const std::string& from, const std::string& to) 
   // File systems without the no-replace rename: link and unlink.
   if (::link(from.c_str(), to.c_str()) != 0) return errno == EXDEV && CopyThenDelete(from, to);
   return ::unlink(from.c_str()) == 0;
+}
+
+// ---- Listing for the poll ------------------------------------------------------
+
+namespace {
+
+// File systems whose change notification misses what other computers do.
+bool RemoteFileSystem(const std::string& folder) {
+  struct statfs st {};
+  if (::statfs(folder.c_str(), &st) != 0) return true;
+  switch (static_cast<unsigned long>(st.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE
+    case 0x01021997UL:  // 9P
+    case 0x00C36400UL:  // Ceph
+    case 0x5346414FUL:  // AFS
+    case 0x73757245UL:  // Coda
+    case 0x47504653UL:  // GPFS
+    case 0x013111A8UL:  // IBRIX
+    case 0x0BD00BD0UL:  // Lustre
+      return true;
+    default:
+      return false;
+  }
+}
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+struct DiskFileSystem::Watches {
+  struct Folder {
+    int wd = -1;
+    bool changed = true;  // nothing listed yet
+    bool trusted = false;
+    int64_t listedAt = 0;
+    std::vector<DirEntry> entries;
+  };
+  int fd = -1;
+  std::map<std::string, Folder> folders;
+
+  ~Watches() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  // Reads every notification waiting, marking the folders they concern.
+  void Drain() {
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) return;  // EAGAIN: nothing more
+      for (ssize_t off = 0; off < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + off);
+        off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        for (auto& [name, f] : folders) {
+          if (!(e->mask & IN_Q_OVERFLOW) && f.wd != e->wd) continue;
+          f.changed = true;
+          // The folder itself went (or was moved): watch it anew.
+          if (e->mask & IN_IGNORED) f.wd = -1;
+        }
+      }
+    }
+  }
+};
+
+DiskFileSystem::DiskFileSystem() : watches_(std::make_unique<Watches>()) {}
+DiskFileSystem::~DiskFileSystem() = default;
+
+std::vector<DirEntry> DiskFileSystem::ListForPoll(const std::string& folder) {
+  Watches& w = *watches_;
+  if (w.fd < 0) w.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (w.fd < 0) return List(folder);
+  Watches::Folder& f = w.folders[folder];
+  if (f.wd < 0) {
+    // Every change of the folder's entries, and of a file's content or
+    // state (a writer closing it, a rename, a new owner or mode).
+    constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE |
+                               IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    f.wd = ::inotify_add_watch(w.fd, folder.c_str(), kMask);
+    f.trusted = f.wd >= 0 && !RemoteFileSystem(folder);
+    f.changed = true;
+  }
+  w.Drain();
+  const int64_t now = SteadyMs();
+  if (f.trusted && !f.changed && now - f.listedAt < kFullListingMs) return f.entries;
+  // The watch is in place before the listing, so that nothing that happens
+  // during it is missed.
+  f.changed = false;
+  f.listedAt = now;
+  f.entries = List(folder);
+  return f.entries;
 }
 
 bool DiskFileSystem::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -2,6 +2,7 @@
 // system's own encoding, joined with '/'.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ class FileSystem {
   // Entries of a folder other than "." and "..", in the file system's order;
   // empty when the folder cannot be listed.
   virtual std::vector<DirEntry> List(const std::string& folder) = 0;
+  // List for a poll that looks at the same folders again and again: the
+  // entries as List gives them, taken again from the folder only when it
+  // may have changed since the last call for it. Without a way to know,
+  // every call lists.
+  virtual std::vector<DirEntry> ListForPoll(const std::string& folder) { return List(folder); }
   // Whole file, or nothing when it cannot be opened.
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
   // Creates or overwrites; false when the file cannot be written.
@@ -38,6 +44,8 @@ class FileSystem {
 // The real one, on std::filesystem and the operating system.
 class DiskFileSystem : public FileSystem {
  public:
+  DiskFileSystem();
+  ~DiskFileSystem() override;
   bool DirectoryExists(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool CreateDir(const std::string& path) override;
@@ -47,6 +55,16 @@ class DiskFileSystem : public FileSystem {
   std::optional<std::string> ReadFile(const std::string& path) override;
   bool WriteFile(const std::string& path, const std::string& content) override;
   bool BeingWritten(const std::string& path) override;
+  // Keeps the last listing of each folder and lists again only after the
+  // kernel's change notification (inotify) reported something in it, after
+  // kFullListingMs in any case, and on every call where no notification
+  // can be had (network file systems, which report only local changes).
+  std::vector<DirEntry> ListForPoll(const std::string& folder) override;
+  static constexpr int kFullListingMs = 2000;
+
+ private:
+  struct Watches;
+  std::unique_ptr<Watches> watches_;
 };
 
 // Joins a folder and a name with '/'.

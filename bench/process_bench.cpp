@@ -1,0 +1,232 @@
+// The real program, headless, against the simulated Tessaro on a
+// pseudo-terminal: time from the start to "STATUS started", the resident
+// memory then, and the processor time it takes while idle with empty
+// folders, at 10 and at 60,000 article rows.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Ratios.h"
+#include "platform/DataSet.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A child with its standard output on a pipe; ended by its own pid.
+struct Child {
+  pid_t pid = -1;
+  int out = -1;
+  std::string buffer;
+
+  Child(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) std::abort();
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(p[1], 1);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      if (::chdir(cwd.c_str()) != 0) _exit(127);
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      _exit(127);
+    }
+    ::close(p[1]);
+    out = p[0];
+  }
+  ~Child() { Stop(); }
+
+  // The first line holding text, or "" after timeoutMs.
+  std::string WaitFor(const std::string& text, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ::fcntl(out, F_SETFL, O_NONBLOCK);
+    while (Clock::now() < end) {
+      size_t nl;
+      while ((nl = buffer.find('\n')) != std::string::npos) {
+        const std::string line = buffer.substr(0, nl);
+        buffer.erase(0, nl + 1);
+        if (line.find(text) != std::string::npos) return line;
+      }
+      char chunk[512];
+      const ssize_t n = ::read(out, chunk, sizeof chunk);
+      if (n > 0)
+        buffer.append(chunk, static_cast<size_t>(n));
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return {};
+  }
+  void Stop() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    pid = -1;
+    if (out >= 0) ::close(out);
+    out = -1;
+  }
+};
+
+// Nanoseconds on a processor, all threads of the process.
+int64_t CpuNs(pid_t pid) {
+  int64_t total = 0;
+  for (const auto& t : stdfs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream in(t.path() / "schedstat");
+    int64_t ns = 0;
+    in >> ns;
+    total += ns;
+  }
+  return total;
+}
+
+int64_t StatusField(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  int64_t total = 0;
+  while (std::getline(in, line))
+    if (line.rfind(name, 0) == 0) total += std::atoll(line.c_str() + name.size());
+  return total;
+}
+
+int64_t Wakeups(pid_t pid) {
+  int64_t total = 0;
+  for (const auto& t : stdfs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+    total += StatusField(static_cast<pid_t>(std::atoi(t.path().filename().c_str())), "voluntary_ctxt_switches:");
+  return total;
+}
+
+// A working directory with the four folders, the configuration for the
+// Tessaro on COM1 and an article table of the given size.
+struct Setup {
+  std::string dir;
+  explicit Setup(int rows) {
+    char tmpl[] = "/tmp/brelint-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    dir = tmpl;
+    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir + "/" + d);
+    Child config({BRELINT_BIN, "config", "set", "Bon=" + dir + "/Bon", "Komanda=" + dir + "/UKasu",
+                  "Greska=" + dir + "/IzKase", "Arhiva=" + dir + "/Arhiva", "Model=1", "Port=1", "IBFM=123456",
+                  "IsprazniBonFolder=1"},
+                 dir, {});
+    int status = 0;
+    ::waitpid(config.pid, &status, 0);
+    config.pid = -1;
+    platform::DataSet t("setArtikli", {
+                                          {"KSIFRA", platform::FieldType::String, 20},
+                                          {"SIFRA", platform::FieldType::Int16},
+                                          {"BARKOD", platform::FieldType::String, 13},
+                                          {"NAZIV", platform::FieldType::String, 36},
+                                          {"CENA", platform::FieldType::Float},
+                                          {"PORESKA_GRUPA", platform::FieldType::Int16, 0, false, 0.0, 8.0},
+                                      });
+    t.SetIndexFieldName("SIFRA");
+    for (int i = 1; i <= rows; ++i) {
+      const std::string n = std::to_string(i);
+      t.Append();
+      t.FieldByName("KSIFRA").SetAsString(std::string(13 - n.size(), '0') + n);
+      t.FieldByName("SIFRA").SetAsInteger(1 + (i - 1) % 32000);
+      t.FieldByName("BARKOD").SetAsString("860" + std::string(10 - n.size(), '0') + n);
+      t.FieldByName("NAZIV").SetAsString("ARTIKAL " + n);
+      t.FieldByName("CENA").SetAsFloat(i * 0.5 + 89.9);
+      t.FieldByName("PORESKA_GRUPA").SetAsInteger(i % 9);
+      t.Post();
+    }
+    t.SaveToFile(dir + "/artikli.dat");
+  }
+  ~Setup() {
+    std::error_code ec;
+    stdfs::remove_all(dir, ec);
+  }
+};
+
+struct Running {
+  Child device;
+  Child bridge;
+  bool started = false;
+  Running(const Setup& s, double* startMs)
+      : device({DEVSIM_BIN, "--model", "1", "--pty", "--no-pace"}, s.dir, {}),
+        bridge(Start(s, device)) {
+    const auto t0 = Clock::now();
+    started = !bridge.WaitFor("STATUS started", 10000).empty();
+    if (startMs) *startMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+  static Child Start(const Setup& s, Child& device) {
+    const std::string line = device.WaitFor("PTY ", 5000);
+    return Child({BRELINT_BIN, "--headless"}, s.dir,
+                 {"BRELINT_COM1=" + line.substr(4), "BRELINT_SET_CLOCK=0", "HOME=" + s.dir});
+  }
+};
+
+// Start-up: the child is started just before the clock starts; the time
+// until it prints STATUS started.
+void BM_StartUp(benchmark::State& state) {
+  const Setup setup(static_cast<int>(state.range(0)));
+  double rss = 0;
+  for (auto _ : state) {
+    double ms = 0;
+    Running r(setup, &ms);
+    if (!r.started) {
+      state.SkipWithError("the bridge did not start");
+      return;
+    }
+    state.SetIterationTime(ms / 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    rss = static_cast<double>(StatusField(r.bridge.pid, "VmRSS:")) / 1024;
+  }
+  state.counters["RSS_MB"] = rss;
+}
+
+// Idle: started, empty folders, for a fixed time.
+void BM_Idle(benchmark::State& state) {
+  const Setup setup(10);
+  constexpr int kSeconds = 10;
+  for (auto _ : state) {
+    Running r(setup, nullptr);
+    if (!r.started) {
+      state.SkipWithError("the bridge did not start");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int64_t cpu0 = CpuNs(r.bridge.pid), wake0 = Wakeups(r.bridge.pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = static_cast<double>(CpuNs(r.bridge.pid) - cpu0) / 1e9;
+    state.SetIterationTime(cpu);
+    state.counters["core_percent"] = 100 * cpu / wall;
+    state.counters["wakeups_per_s"] = static_cast<double>(Wakeups(r.bridge.pid) - wake0) / wall;
+  }
+}
+
+const bool kRatios = [] {
+  bench::AddRatio({"start-up, 60,000 vs 10 rows", "BM_StartUp/60000/iterations:5/manual_time",
+                   "BM_StartUp/10/iterations:5/manual_time", 0});
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK(BM_StartUp)->Arg(10)->Arg(60000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
