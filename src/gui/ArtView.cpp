@@ -417,7 +417,10 @@ ArtView::ArtView(TfrmArt& art, platform::Host& host) : FormView(art) {
     b->setGeometry(left, 0, width, n.Height());
     left += width;
     auto move = s.move;
-    connect(b, &QToolButton::clicked, this, [&art, move] { platform::RunHandler([&] { (art.setArtikli.*move)(); }); });
+    // The session's table, taken once: the button needs nothing else of the
+    // window.
+    platform::DataSet* table = &art.setArtikli;
+    connect(b, &QToolButton::clicked, this, [table, move] { platform::RunHandler([&] { (table->*move)(); }); });
   }
 
   // "Upis" puts the keyboard focus back on the grid.
