@@ -84,26 +84,14 @@ void TForm1::FormActivate() {
   if (started) return;
   started = true;
 
+  // Nothing is in flight at the start of the program.
   link.answerPending = false;
   link.resendCount = 0;
-  articleLoop.articleModeOpen = false;
-  articleLoop.writeTableRunning = false;
-  articleLoop.writeAllRunning = false;
-  articleLoop.emptyingRunning = false;
-  articleLoop.readAllRunning = false;
-  articleLoop.emptyCheckPending = false;
-  command.clearTotalsAfterReport = false;
-  command.reportActive = false;
+  articleLoop = ArticleLoopState{};
+  command = CommandState{};
+  receipt = ReceiptState{};
   operatorLoggedIn = false;
-  receipt.bonFileName.clear();
   running = 0;
-  articleLoop.articleWindowClosed = false;
-  receipt.receiptContext = false;
-  receipt.stepIndex = 0;
-  articleLoop.fillingEmpty = false;
-  command.commandActive = false;
-  receipt.receiptInProgress = false;
-  receipt.checkAfterOpen = false;
   env.random.Randomize();
   link.frameSequence = 1 + env.random.Next(49);
 

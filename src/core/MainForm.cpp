@@ -116,8 +116,8 @@ void TForm1::Stop() {
 }
 
 LiveSettings TForm1::Live() const { return windows ? windows->Live() : LiveSettings{}; }
-bool TForm1::LinkIsSerial() const { return Live().serialLink; }
-bool TForm1::LinkIsTcp() const { return Live().tcpLink; }
+bool TForm1::LinkIsSerial() const { return windows && windows->SerialChosen(); }
+bool TForm1::LinkIsTcp() const { return windows && windows->TcpChosen(); }
 std::string TForm1::ReceiptFolder() const { return Live().receiptFolder; }
 std::string TForm1::CommandFolder() const { return Live().commandFolder; }
 std::string TForm1::ErrorFolder() const { return Live().errorFolder; }

@@ -76,6 +76,9 @@ class Windows {
   virtual void Start() = 0;
 
   virtual LiveSettings Live() const = 0;
+  // The link choice alone, as the TCP reader asks it for every byte.
+  virtual bool TcpChosen() const = 0;
+  virtual bool SerialChosen() const = 0;
 
   // Runs show now, or, while the message dialog is still on screen because
   // an answer has just closed it from inside its own modal loop, as soon as

@@ -74,6 +74,9 @@ void ShellWindows::ShowReady(bool articleButtonToo) {
   if (articleButtonToo) form1_.BitBtn1.SetEnabled(false);
 }
 
+bool ShellWindows::TcpChosen() const { return konf_.rbIP.Checked(); }
+bool ShellWindows::SerialChosen() const { return konf_.rbCOM.Checked(); }
+
 LiveSettings ShellWindows::Live() const {
   LiveSettings s;
   s.serialLink = konf_.rbCOM.Checked();

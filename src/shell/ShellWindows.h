@@ -34,6 +34,8 @@ class ShellWindows : public Windows {
   bool CloseArticleWindow() override;
   void Start() override;
   LiveSettings Live() const override;
+  bool TcpChosen() const override;
+  bool SerialChosen() const override;
   void WhenDialogFree(std::function<void()> show) override;
 
  private:
