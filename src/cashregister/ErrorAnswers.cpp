@@ -66,31 +66,6 @@ void RepeatLine(TForm1& f) {
 
 }  // namespace
 
-void GiveUpReceipt(TForm1& f) {
-  f.AddError(kSaleError);
-  f.PrebaciGreska(f.receipt.bonFileName, true);
-  f.receipt.receiptInProgress = false;
-  f.receipt.checkAfterOpen = false;
-  ClearCheckFlags(f);
-}
-
-void GiveUpCommand(TForm1& f, const std::string& message) {
-  f.AddError(message);
-  f.PrebaciGreska(f.command.commandFileName, false);
-  f.command.commandActive = false;
-}
-
-void GoOn(TForm1& f) {
-  ResumePoll(f);
-  if (f.windows) f.windows->ShowReady();
-}
-
-void StopBridge(TForm1& f) {
-  f.Timer.SetEnabled(false);
-  if (f.windows) f.windows->ShowStopped();
-  f.running = 0;
-}
-
 void TessaroCommandRefused(TForm1& f) {
   const std::string message = f.modelIndex == 5 ? "Greska prilikom izvrsavanja komande!" : kSaleError;
   f.windows->WhenDialogFree([&f, message] {

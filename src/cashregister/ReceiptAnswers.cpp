@@ -54,52 +54,6 @@ void LineAnswered(TForm1& f, bool refused, void (*lineRefused)(TForm1&)) {
 
 }  // namespace
 
-void ResumePoll(TForm1& f) {
-  if (f.running) f.Timer.SetEnabled(true);
-}
-
-void ClearCheckFlags(TForm1& f) {
-  f.receipt.articleNew = false;
-  f.receipt.articleReplaced = false;
-  f.receipt.articlePriceChanged = false;
-  f.receipt.rewritingOldArticle = false;
-}
-
-bool CheckWriteInFlight(const TForm1& f) {
-  return f.receipt.articleNew || f.receipt.articleReplaced || f.receipt.articlePriceChanged || f.receipt.rewritingOldArticle;
-}
-
-void SaveArticles(TForm1& f) { Articles(f).SaveToFile(f.env.WorkFile(kArticleFile)); }
-
-void NextLine(TForm1& f) {
-  // After the end marker there is no line left to send.
-  if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return;
-  racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
-  switch (line.tag) {
-    case kTagHeader:
-      f.Prijava(line);
-      break;
-    case kTagItem:
-      f.ProdajaArt(line);
-      break;
-    case kTagPayment:
-      f.Placanje(line);
-      break;
-    case kTagEnd:
-      // Models 1 and 5 close the receipt themselves after a cash payment of
-      // nothing; models 2 and 3 are told to.
-      if (Model(f.modelIndex).family == Family::Tessaro) {
-        f.Placanje(line);
-      } else {
-        f.receipt.receiptEndSent = true;
-        f.KrajRacuna();
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 void CheckArticleWritten(TForm1& f) {
   // A write whose receipt has been given up meanwhile changes nothing.
   if (!CheckWriteInFlight(f) || f.receipt.checkIndex < 0 || f.receipt.checkIndex >= kReceiptLines) return;

@@ -32,13 +32,6 @@ bool IsQuadrelClose(const TForm1& f) {
          f.link.rxBuffer[3] == kCr;
 }
 
-Answer Copy(const TForm1& f) {
-  Answer a;
-  std::memcpy(a.bytes, f.link.rxBuffer, sizeof a.bytes);
-  a.length = f.link.rxLength;
-  return a;
-}
-
 // The first steps of a recognised answer. An open message dialog is closed
 // first: it is a question about the silence this answer has just ended, or
 // a message the answer makes stale, and the handler takes the flow on.
@@ -50,7 +43,7 @@ struct Steps {
 };
 
 Answer FirstSteps(TForm1& f, const Steps& s) {
-  const Answer a = Copy(f);
+  const Answer a = CopyAnswer(f.link);
   if (f.windows && f.windows->DialogShowing()) f.windows->CloseDialog();
   if (s.stopTimer) f.TimerKasa.SetEnabled(false);
   if (s.clearPending) f.link.answerPending = false;

@@ -15,6 +15,11 @@ namespace commands {
 // re-send state alone (receiptResendCount, the answer timer). Returns false,
 // having sent nothing, for a tag without a frame. beforeWrite, when given,
 // runs after the builder's pause, right before the write.
+// Sends the receipt line at stepIndex as its tag says: the next step of a
+// receipt once the line before it has been answered. Nothing after the
+// end marker.
+void NextLine(TForm1& f);
+
 bool ResendReceiptLine(TForm1& form, const racun& line, const std::function<void()>& beforeWrite = {});
 
 }  // namespace commands

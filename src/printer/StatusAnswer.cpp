@@ -46,7 +46,7 @@ void Ready(TForm1& f, const Answer& a) {
   f.command.commandActive = false;
   f.command.reportActive = false;
   if (f.windows) f.windows->ShowReady(false);
-  cashregister::ResumePoll(f);
+  intake::ResumePoll(f);
 }
 
 // State 2 with no receipt of the bridge in hand: the operator closes,
@@ -85,7 +85,7 @@ void StatusRefused(TForm1& f, const Answer& a) {
     // A receipt closed on the printer but never reported ready goes to the
     // error folder with its message; without a file no message is kept.
     if (f.printer.endConfirmed && !f.receipt.bonFileName.empty()) {
-      f.AddError(cashregister::kSaleError);
+      f.AddError(intake::kSaleError);
       f.PrebaciGreska(f.receipt.bonFileName, true);
     }
     f.printer.endConfirmed = false;
@@ -95,9 +95,9 @@ void StatusRefused(TForm1& f, const Answer& a) {
     f.command.commandActive = false;
     f.command.reportActive = false;
     if (choice == 1)
-      cashregister::ResumePoll(f);
+      intake::ResumePoll(f);
     else
-      cashregister::StopBridge(f);
+      intake::StopBridge(f);
   });
 }
 
@@ -148,7 +148,7 @@ void StatusAnswer(TForm1& f, const Answer& a) {
         // The report is through; the answer stays until the next frame.
         f.command.commandActive = false;
         f.command.reportActive = false;
-        cashregister::ResumePoll(f);
+        intake::ResumePoll(f);
         return;
       }
       break;
