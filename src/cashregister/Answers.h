@@ -50,6 +50,11 @@ void NoviCheckWriteRefused(TForm1& f);
 // Model 3: a receipt line or the end of the receipt refused.
 void NoviLineRefused(TForm1& f);
 
+// ---- Silence ------------------------------------------------------------
+
+// Tells the answer timer what a silent device means for the work in hand.
+void InstallSilenceHandlers(TForm1& f);
+
 // ---- Article window answers --------------------------------------------
 // The loops of the article window (read all, write the table, write all,
 // empty the device) are driven by these answers. They come with the

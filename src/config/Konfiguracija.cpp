@@ -181,8 +181,7 @@ void TFrmKonf::BitBtn1Click() {
       return;
     }
   }
-  form1_.ModelLayout();
-  form1_.Podesi();
+  if (form1_.windows) form1_.windows->ConfigurationApplied();
   form1_.BtnStart.SetEnabled(true);
   form1_.BitBtn1.SetEnabled(true);
   form1_.BtnIzvestaji.SetEnabled(true);

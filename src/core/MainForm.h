@@ -15,7 +15,6 @@
 #include "platform/Controls.h"
 #include "platform/DataSet.h"
 #include "platform/Loop.h"
-#include "printer/PrinterSession.h"
 
 class TDialog;
 class TfrmArt;
@@ -76,6 +75,8 @@ class TForm1 : public platform::TForm {
   // ---- Session state -------------------------------------------------
   TrayIconData trayIcon;
   std::shared_ptr<TClientHandleThread> clientThread;
+  // Ends the TCP reader and waits for it; set where the reader is made.
+  std::function<void()> endReader;
   std::string factoryNumber;
   std::string portNumber;
   int32_t modelIndex = 0;
@@ -91,6 +92,7 @@ class TForm1 : public platform::TForm {
   ReceiptState receipt;
   CommandState command;
   ArticleLoopState articleLoop;
+  SilenceHandlers silence;
 
   // The startup load has run (it runs on the first activation only).
   bool started = false;

@@ -74,6 +74,9 @@ class Windows {
   virtual bool CloseArticleWindow() = 0;
   // Start, as its button does.
   virtual void Start() = 0;
+  // A new configuration is in force: the main window's layout for its
+  // model, the tray setting.
+  virtual void ConfigurationApplied() = 0;
 
   virtual LiveSettings Live() const = 0;
   // The link choice alone, as the TCP reader asks it for every byte.

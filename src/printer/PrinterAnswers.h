@@ -15,6 +15,7 @@
 
 #include "core/Answer.h"
 #include "intake/Flow.h"
+#include "printer/PrinterSession.h"
 #include "core/MainForm.h"
 
 namespace printer {

@@ -29,6 +29,11 @@ bool ShellWindows::CloseArticleWindow() {
 
 void ShellWindows::Start() { form1_.BtnStartClick(); }
 
+void ShellWindows::ConfigurationApplied() {
+  form1_.ModelLayout();
+  form1_.Podesi();
+}
+
 int ShellWindows::AskChoice(const std::string& title, const std::string& text) {
   return dialog_.AskChoice(title, text);
 }

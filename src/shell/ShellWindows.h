@@ -33,6 +33,7 @@ class ShellWindows : public Windows {
   bool CloseReportsWindow() override;
   bool CloseArticleWindow() override;
   void Start() override;
+  void ConfigurationApplied() override;
   LiveSettings Live() const override;
   bool TcpChosen() const override;
   bool SerialChosen() const override;
