@@ -168,15 +168,3 @@ void TForm1::ComPortRxChar(int count) {
     }
   }
 }
-
-std::string TForm1::BCDToBarkod(const uint8_t bytes[7]) {
-  std::string digits;
-  for (int i = 0; i < 7; ++i) {
-    for (int nibble : {bytes[i] >> 4, bytes[i] & 0x0F}) {
-      if (nibble <= 9) digits += static_cast<char>('0' + nibble);
-    }
-  }
-  // Fourteen nibbles hold one digit more than a bar code has.
-  if (digits.size() > 13) digits.erase(0, 1);
-  return digits;
-}

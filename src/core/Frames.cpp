@@ -105,6 +105,20 @@ int TForm1::FrameLength(const uint8_t* stored) {
 
 void TForm1::Write_(const uint8_t* data, int count) { device.Write(data, count); }
 
+// Seven packed bytes back into bar-code digits: nibbles above 9 are
+// padding.
+std::string TForm1::BCDToBarkod(const uint8_t bytes[7]) {
+  std::string digits;
+  for (int i = 0; i < 7; ++i) {
+    for (int nibble : {bytes[i] >> 4, bytes[i] & 0x0F}) {
+      if (nibble <= 9) digits += static_cast<char>('0' + nibble);
+    }
+  }
+  // Fourteen nibbles hold one digit more than a bar code has.
+  if (digits.size() > 13) digits.erase(0, 1);
+  return digits;
+}
+
 namespace frames {
 
 

@@ -3,7 +3,8 @@
 // local article table, which mirrors the device's article memory: a known,
 // unchanged article is sold under its number, anything else is written to
 // the device first and enters the table on the device's confirmation.
-#include "cashregister/Answers.h"
+#include "commands/Commands.h"
+#include "intake/Flow.h"
 #include "core/MainForm.h"
 #include "core/Models.h"
 #include "core/Text.h"
