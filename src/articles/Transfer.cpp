@@ -1,21 +1,12 @@
+// The five device buttons of the article window. Each starts its loop and
+// returns; the device's answers carry the loop on (cashregister/ for the
+// cash registers, printer/ for the fiscal printer).
 #include "articles/ArtUnit.h"
+#include "commands/ArticleLoops.h"
 #include "core/MainForm.h"
 
-namespace {
-
-// The transfer of the article memory to and from the device is not part of
-// the bridge yet. The buttons say so instead of starting nothing, so that an
-// operator never waits for a transfer that does not run.
-void NotAvailable(TForm1& form1) {
-  if (form1.windows)
-    form1.windows->ShowMessage(MessageMode::OkOnly, "Obavestenje!",
-                               "Prenos artikala sa uredjajem trenutno nije moguce koristiti!");
-}
-
-}  // namespace
-
-void TfrmArt::BtnKasaReadClick() { NotAvailable(form1_); }
-void TfrmArt::BtnKasaWriteClick() { NotAvailable(form1_); }
-void TfrmArt::BtnKWriteAllClick() { NotAvailable(form1_); }
-void TfrmArt::BtnKEmptyClick() { NotAvailable(form1_); }
-void TfrmArt::BtnSyncClick() { NotAvailable(form1_); }
+void TfrmArt::BtnKasaReadClick() { commands::StartReadAll(form1_); }
+void TfrmArt::BtnKasaWriteClick() { commands::StartWriteTable(form1_); }
+void TfrmArt::BtnKWriteAllClick() { commands::StartWriteAll(form1_); }
+void TfrmArt::BtnKEmptyClick() { commands::StartEmptying(form1_); }
+void TfrmArt::BtnSyncClick() { commands::StartClockSync(form1_); }

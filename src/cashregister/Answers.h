@@ -57,14 +57,16 @@ void InstallSilenceHandlers(TForm1& f);
 
 // ---- Article window answers --------------------------------------------
 // The loops of the article window (read all, write the table, write all,
-// empty the device) are driven by these answers. They come with the
-// article transfer; until then they do only what a receipt needs.
+// empty the device) are driven by these answers.
 
 // Models 1 and 5, 0x73.
 void TessaroArticleRead(TForm1& f, const Answer& a);
 // Models 1 and 5, 0x74 while one of the article window's write loops runs;
 // false when none runs, so that the answer belongs to the article check.
 bool TessaroArticleLoopWritten(TForm1& f, const Answer& a);
+// Models 1 and 5, a refusing 0x1F while an article loop runs and no receipt
+// is in hand: the loop ends. False when the answer is not the loop's.
+bool TessaroArticleLoopRefused(TForm1& f, const Answer& a);
 // Model 2, short answers of the article mode (0xFD, 0x00, 0x20, 0x10, 0x85,
 // 0x80).
 void QuadrelArticleModeAnswer(TForm1& f, uint8_t code, const Answer& a);

@@ -78,7 +78,8 @@ bool DispatchTessaro(TForm1& f) {
   } else if (IsLong(f, 0x1C)) {
     TessaroReceiptClosed(f, FirstSteps(f, kReceiptClosed));
   } else if (IsLong(f, 0x1F)) {
-    TessaroAcknowledged(f, FirstSteps(f, kAcknowledgement));
+    const Answer a = FirstSteps(f, kAcknowledgement);
+    if (!TessaroArticleLoopRefused(f, a)) TessaroAcknowledged(f, a);
   } else {
     return false;
   }

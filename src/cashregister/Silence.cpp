@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cashregister/Answers.h"
+#include "commands/ArticleLoops.h"
 #include "core/Models.h"
 #include "printer/PrinterSession.h"
 
@@ -95,6 +96,9 @@ void GiveUp(TForm1& f) {
   f.command.clearTotalsAfterReport = false;
   f.command.commandActive = false;
   f.command.reportActive = false;
+  // The article loop in hand ends with it: a flag left set would take the
+  // next article answer of a receipt's check for a step of the loop.
+  commands::ClearLoopFlags(f);
   if (!f.windows) return;
   f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
   f.windows->WhenDialogFree([&f, command, check] {

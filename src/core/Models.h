@@ -39,6 +39,9 @@ struct ModelFacts {
   bool leavesPrinterMode;
   // The device as the operator's texts name it: "kase" or "stampaca".
   const char* deviceWord;
+  // The first article position of the device's memory; the last is
+  // firstPosition + capacity - 1.
+  int firstPosition;
 };
 
 // The facts of a model, 1 to 5; any other number gives the facts of no

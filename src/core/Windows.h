@@ -52,6 +52,8 @@ class Windows {
   virtual void ShowMessage(MessageMode mode, const std::string& title, const std::string& text) = 0;
   // A question in the plain mode: true after "U redu".
   virtual bool AskConfirm(const std::string& title, const std::string& text) = 0;
+  // The standard warning box: caption "Upozorenje!", button "U redu".
+  virtual void ShowWarning(const std::string& text) = 0;
   virtual bool DialogShowing() const = 0;
   virtual void CloseDialog() = 0;
 
@@ -59,6 +61,9 @@ class Windows {
   virtual void DisableArticleButtons() = 0;
   // The article window's counter of positions done.
   virtual void SetArticleCounter(const std::string& text) = 0;
+  // The wait cursor while a device loop writes, the default one again when
+  // it ends (enabling the article buttons also brings the default back).
+  virtual void SetWaitCursor(bool on) = 0;
 
   // The main window in the stopped state: Start shown, the windows' buttons
   // enabled.

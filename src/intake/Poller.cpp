@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/ArticleLoops.h"
 #include "core/MainForm.h"
 #include "intake/TextLines.h"
 #include "platform/Locale.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr unsigned Model(int m) { return 1u << m; }
 constexpr unsigned kEveryModel = ~0u;
-constexpr unsigned kNoModel = 0u;
 
 // What a command file holds for its operation.
 enum class Reads {
@@ -44,11 +44,9 @@ const Command kCommands[] = {
     {"OF.sys", Model(1) | Model(4) | Model(5),
      "Komandu za otvaranje fioke moguce je koristiti samo kod kase Tessaro i Miravel i stampaca Lumora!",
      Reads::Nothing, 0, [](TForm1& f, const Lines&) { f.OtvoriFioku(); }},
-    // The emptying of the device's article memory is not built into the
-    // bridge yet: the file is refused on every model with a reason the
-    // point-of-sale application can read, and the poll goes on.
-    {"IK.sys", kNoModel, "Komandu za praznjenje memorije artikala trenutno nije moguce koristiti!", Reads::Nothing, 0,
-     nullptr},
+    // The emptying of the device's article memory, as the article window's
+    // button starts it; its answers finish the file.
+    {"IK.sys", kEveryModel, "", Reads::Nothing, 0, [](TForm1& f, const Lines&) { commands::StartEmptying(f); }},
     {"PD1.sys", Model(4), "Komandu za prikaz na displeju moguce je koristiti samo kod stampaca Lumora!",
      Reads::Text, 0, [](TForm1& f, const Lines& l) { f.LcdShow(Line(l, 0), 0); }},
     {"PD2.sys", Model(4), "Komandu za prikaz na displeju moguce je koristiti samo kod stampaca Lumora!",

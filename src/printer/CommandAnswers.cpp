@@ -35,6 +35,8 @@ void WriteCurrentRow(TForm1& f, platform::DataSet& t) {
 
 // ---- Carried out -------------------------------------------------------------
 
+void DeviceEmptied(TForm1& f);
+
 void CommandFileStep(TForm1& f, uint8_t code) {
   switch (code) {
     case 7:
@@ -72,6 +74,13 @@ void CommandFileStep(TForm1& f, uint8_t code) {
       return;
     default:
       f.command.commandActive = false;
+      // IK.sys: the printer's article memory is empty now, and the table
+      // follows it as after the window's emptying; without the window it
+      // is saved here.
+      if (code == 0x0F && f.articleLoop.emptyingRunning) {
+        DeviceEmptied(f);
+        intake::SaveArticles(f);
+      }
       f.ResetRx();
       ArchiveCommand(f);
       f.env.loop.Sleep(kCommandSettleMs);

@@ -1,5 +1,6 @@
 // Steps the printer's answer kinds share, and the refusal notice.
 #include "core/Frames.h"
+#include "commands/ArticleLoops.h"
 #include "printer/PrinterAnswers.h"
 
 namespace printer {
@@ -101,6 +102,9 @@ void RefusalNotice(TForm1& f, const Answer& a) {
   f.windows->WhenDialogFree([&f, text] {
     const int32_t sequence = f.link.frameSequence;
     f.windows->ShowMessage(MessageMode::OkOnly, "Obavestenje!", text);
+    // The notice ends the article loop it answers: left set, its flag would
+    // take the next answer of a receipt for a step of the loop.
+    commands::ClearLoopFlags(f);
     EnableArticleButtons(f);
     f.windows->SetArticleCounter("");
     // A later answer closed the notice and carries the work on.

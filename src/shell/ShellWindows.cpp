@@ -62,6 +62,10 @@ void ShellWindows::DisableArticleButtons() { art_.DisableAllArticleButtons(); }
 
 void ShellWindows::SetArticleCounter(const std::string& text) { art_.LblCount.SetCaption(text); }
 
+void ShellWindows::SetWaitCursor(bool on) { form1_.env.host.SetBusyCursor(on); }
+
+void ShellWindows::ShowWarning(const std::string& text) { form1_.env.host.Warning(text); }
+
 void ShellWindows::ShowStopped() {
   TForm1& f = form1_;
   f.BtnStart.SetVisible(true);

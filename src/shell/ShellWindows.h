@@ -23,11 +23,13 @@ class ShellWindows : public Windows {
   void SetChoiceCaptions(const std::string& left, const std::string& middle, const std::string& right) override;
   void ShowMessage(MessageMode mode, const std::string& title, const std::string& text) override;
   bool AskConfirm(const std::string& title, const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
   bool DialogShowing() const override;
   void CloseDialog() override;
   void EnableArticleButtons(ArticleButtons which) override;
   void DisableArticleButtons() override;
   void SetArticleCounter(const std::string& text) override;
+  void SetWaitCursor(bool on) override;
   void ShowStopped() override;
   void ShowReady(bool articleButtonToo = true) override;
   bool CloseReportsWindow() override;

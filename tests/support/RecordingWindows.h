@@ -41,11 +41,13 @@ class RecordingWindows : public Windows {
     shown.push_back(title + "|" + text);
     return confirm;
   }
+  void ShowWarning(const std::string& text) override { shown.push_back("Upozorenje!|" + text); }
   bool DialogShowing() const override { return false; }
   void CloseDialog() override { calls.push_back("close dialog"); }
   void EnableArticleButtons(ArticleButtons) override { calls.push_back("article buttons on"); }
   void DisableArticleButtons() override { calls.push_back("article buttons off"); }
   void SetArticleCounter(const std::string& text) override { calls.push_back("counter " + text); }
+  void SetWaitCursor(bool on) override { calls.push_back(on ? "wait cursor" : "default cursor"); }
   void ShowStopped() override { calls.push_back("stopped"); }
   void ShowReady(bool) override { calls.push_back("ready"); }
   bool CloseReportsWindow() override { return false; }

@@ -36,8 +36,6 @@ struct PollFixture : IntakeFixture {
   std::string ValidReceipt() { return Crlf({Header(), Item(10000, 1000), Pay(10000, 0)}); }
 };
 
-const std::string kNoEmptying = "Komandu za praznjenje memorije artikala trenutno nije moguce koristiti!";
-
 struct CommandCase {
   const char* file;
   std::string content;
@@ -57,9 +55,10 @@ TEST_F(PollFixture, CommandFilesStartTheirOperationOrAreRefused) {
       {"OF.sys", "", 3, kDrawer},
       {"OF.sys", "", 4, "", 0x15},
       {"README.txt", "", 1, "Nepoznata komanda!"},
-      // The emptying is not available yet: refused, never left waiting.
-      {"IK.sys", "", 2, kNoEmptying},
-      {"ik.SYS", "", 4, kNoEmptying},
+      // The emptying on every model: the check article into position 0 on
+      // the cash register, the printer's whole memory at once.
+      {"IK.sys", "", 5, "", 0x74, 0},
+      {"ik.SYS", "", 4, "", 0x0F, 1},
       {"PD1.sys", "Dobrodosli\r\n", 4, "", 0x1D, 0},
       {"pd2.sys", "Hvala\r\n", 4, "", 0x1D, 1},
       {"PD0.sys", "", 4, "", 0x1D, 2},
