@@ -527,7 +527,7 @@ void NoviArticleRead(TForm1& f, const Answer& a) {
   }
   const int32_t number = a[9] | (a[10] << 8);
   Counter(f, number);
-  AppendRead(f, number, name, f.BCDToBarkod(&a.bytes[56]), Le32(a, 51) + a[55] / 100.0, a[50]);
+  AppendRead(f, number, name, f.BCDToBarkod(&a.bytes[56]), (Le32(a, 51) * 100.0 + a[55]) / 100.0, a[50]);
   ++Step(f);
   if (Step(f) >= kQuadrelLast + 1 || l.articleWindowClosed) {
     l.readAllRunning = false;
