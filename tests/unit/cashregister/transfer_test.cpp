@@ -347,3 +347,80 @@ TEST_F(TransferFixture, Model3StartsEveryOperationWithItsOpeningFrame) {
 
 }  // namespace
 }  // namespace cashregister_test
+
+namespace cashregister_test {
+namespace {
+
+struct CommandEmptying : TransferFixture {
+  // IK.sys into the started bridge; runs until the poll has resumed.
+  void DropIk() {
+    for (const auto& e : stdfs::directory_iterator(greska)) stdfs::remove(e.path());
+    Write(komanda + "/IK.sys", "");
+    for (int i = 0; i < 2000 && !(f().Timer.Enabled() && !f().command.commandActive && Exists(greska + "/IK.err")); ++i)
+      Run(1000);
+  }
+  void ExpectPollGoesOn() {
+    EXPECT_TRUE(f().Timer.Enabled()) << "the poll goes on";
+    EXPECT_FALSE(f().command.commandActive);
+    EXPECT_FALSE(Exists(komanda + "/IK.sys"));
+    // And takes the next file.
+    Drop("1.bon", ReceiptFile({{10000, 1000, "SOK", "3860001234567", 2}}));
+    Run(3000);
+    EXPECT_FALSE(Exists(bon + "/1.bon"));
+  }
+};
+
+TEST_F(CommandEmptying, IkSysFinishesInTheErrorFolderAndTheBridgeGoesOn) {
+  struct Case {
+    int model;
+    bool reportDue;
+    std::string opis;
+  };
+  const std::string due = "\r\nMorate uraditi dnevni izvestaj da bi ispraznili kasu!\r\n";
+  const Case cases[] = {{1, false, "\r\n"}, {2, false, "\r\n"}, {3, false, "\r\n"}, {5, false, "\r\n"},
+                        {1, true, due},     {2, true, due},     {3, true, due},     {5, true, due}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("model " + std::to_string(c.model) + (c.reportDue ? " daily report due" : ""));
+    const DeviceModel& m =
+        *std::find_if(std::begin(kModels), std::end(kModels), [&](const DeviceModel& x) { return x.number == c.model; });
+    std::vector<Row> rows = StockFor(m);
+    Start(c.model, rows);
+    if (c.reportDue) sim->faults().DailyReportDue();
+    const size_t before = sim->articles().Count();
+
+    DropIk();
+
+    EXPECT_TRUE(Exists(greska + "/IK.err"));
+    EXPECT_EQ(Read(greska + "/IK.sys.opis"), c.opis);
+    if (c.reportDue) {
+      EXPECT_EQ(sim->articles().Count(), before);
+    } else {
+      EXPECT_LE(sim->articles().Count(), 1u) << "emptied, but for the test article";
+      EXPECT_FALSE(SavedRows().empty()) << "the test row stays";
+    }
+    if (!c.reportDue) ExpectPollGoesOn();
+  }
+}
+
+TEST_F(CommandEmptying, AfterTheWindowWasClosedIkSysEndsAtItsFirstAnswerAsDone) {
+  for (const DeviceModel& m : kModels) {
+    SCOPED_TRACE("model " + std::to_string(m.number));
+    Start(m.number, StockFor(m));
+    // The article window was opened and closed in this run.
+    f().articleLoop.articleWindowClosed = true;
+    const size_t before = sim->articles().Count();
+
+    DropIk();
+
+    EXPECT_TRUE(Exists(greska + "/IK.err"));
+    // Model 3 reads the check article back: a closed window fails the check.
+    EXPECT_EQ(Read(greska + "/IK.sys.opis"),
+              m.number == 3 ? "\r\nMorate uraditi dnevni izvestaj da bi ispraznili kasu!\r\n" : "\r\n");
+    EXPECT_GE(sim->articles().Count() + 1, before) << "nothing cleared beyond the test article";
+    f().articleLoop.articleWindowClosed = false;
+    ExpectPollGoesOn();
+  }
+}
+
+}  // namespace
+}  // namespace cashregister_test

@@ -167,3 +167,24 @@ TEST_F(PrinterFixture, ReportsAndArticleWindowsLogTheOperatorIn) {
 
 }  // namespace
 }  // namespace printer_test
+
+namespace printer_test {
+namespace {
+
+// IK.sys on the printer: one clearing command for the whole memory; the
+// file is archived, the table keeps one row as after the window's
+// emptying, saved, and no loop flag is left to take a later answer.
+TEST_F(PrinterFixture, IkSysEmptiesThePrinterAndIsArchived) {
+  StartPrinter({{3, "3860001234567", "3860001234567", "SOK", 120.5, 2}, {9, "", "", "MLEKO", 1, 0}});
+  ASSERT_EQ(sim->articles().Count(), 2u);
+  Write(komanda + "/IK.sys", "");
+  Run(3000);
+  EXPECT_TRUE(Exists(arhiva + "/1-1-2025/IK.sys"));
+  EXPECT_EQ(sim->articles().Count(), 0u);
+  EXPECT_EQ(SavedRows(), (std::vector<Row>{{1, "", "", "SOK", 0, 0}}));
+  EXPECT_FALSE(f().articleLoop.emptyingRunning);
+  EXPECT_TRUE(f().Timer.Enabled());
+}
+
+}  // namespace
+}  // namespace printer_test
