@@ -37,6 +37,13 @@ TForm1::TForm1(Env& e)
   BitBtn2.SetVisible(false);
   Labela.SetBounds(8, 240, 280, 16);
 
+  // Each table takes only a file of its own kind: Konfiguracija.dat and
+  // artikli.dat are easily swapped by hand.
+  for (platform::DataSet* t : {&SetKonfiguracija, &setArtikli}) {
+    std::vector<std::string> names;
+    for (const platform::FieldDef& d : t->FieldDefs()) names.push_back(d.name);
+    t->SetRequiredFields(std::move(names));
+  }
   OtvoriKonfiguraciju();
   OtvoriArtikle();
 }

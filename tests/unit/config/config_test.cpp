@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <unistd.h>
 
+#include "core/ArticleTable.h"
 #include "config/ConfigCli.h"
 #include "unit/config/BridgeFixture.h"
 
@@ -504,6 +506,43 @@ TEST_F(ConfigCliTest, SetRefusesWithTheMessageAndStoresNothing) {
   EXPECT_EQ(r.code, 1);
   EXPECT_FALSE(r.err.empty());
   EXPECT_FALSE(Exists(Path("Konfiguracija.dat")));
+}
+
+}  // namespace
+
+namespace {
+
+// A table file of the other kind, as a hand-made swap leaves it: refused
+// like an unreadable one, never overwritten, and once it is moved away the
+// command line writes a fresh one.
+TEST_F(ConfigCliTest, ATableFileOfTheOtherKindIsRefusedUntilMovedAway) {
+  {
+    DataSet articles("setArtikli", ArticleFields());
+    AppendInitialArticle(articles);
+    articles.SaveToFile(Path("Konfiguracija.dat"));
+  }
+  const auto before = stdfs::file_size(Path("Konfiguracija.dat"));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"get"}, std::vector<std::string>{"set", "Model=1"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_NE(r.err.find("Konfiguracija.dat\" holds another table"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("once it is moved away a new one is written"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(stdfs::file_size(Path("Konfiguracija.dat")), before);
+
+  // The bridge itself starts on the built-in record and says why.
+  Build();
+  EXPECT_EQ(f().SetKonfiguracija.FieldByName("Model").AsInteger(), 4);
+  const std::vector<std::string> shown = MessagesSince(0);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                          [](const std::string& m) { return m.find("holds another table") != std::string::npos; }));
+  EXPECT_EQ(stdfs::file_size(Path("Konfiguracija.dat")), before);
+
+  stdfs::rename(Path("Konfiguracija.dat"), Path("moved-away.dat"));
+  EXPECT_EQ(Run({"set", "Model=1"}).code, 0);
+  EXPECT_EQ(Run({"get", "Model"}).out, "Model=1\n");
 }
 
 }  // namespace
