@@ -1,6 +1,7 @@
 // The receipt parser: reads the receipt file the poll has taken, checks every
 // line and then the receipt as a whole, and either rejects it (description
 // file and error folder) or hands it to the receipt start.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -187,11 +188,16 @@ void TForm1::Obrada() {
     if (!ReadWhole(Cols(line, L + r + 35, 2), taxGroup)) fail("Losa struktura podatka u " + where);
     if (price == 0) fail("Cena artikla ne sme da bude 0. Greska u " + where);
     if (quantity == 0) fail("Kolicina artikla ne sme da bude 0. Greska u " + where);
+    // A NUL or another control byte would end or garble the name on the
+    // device while the table kept it whole.
+    const std::string name = Trim(Cols(line, 4, L));
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      fail("Los naziv artikla u " + where);
     if (rejected) return;
     racun* rec = slot();
     if (!rec) return;
     rec->tag = kTagItem;
-    rec->name = Trim(Cols(line, 4, L));
+    rec->name = name;
     rec->price = RoundTo(-2, static_cast<double>(price) / 100);
     rec->quantity = static_cast<double>(quantity) / 1000;
     rec->voided = kind == "01" ? 1 : 0;
