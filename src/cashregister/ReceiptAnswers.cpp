@@ -119,7 +119,7 @@ void TessaroReceiptClosed(TForm1& f, const Answer& a) {
   const int64_t number = (int64_t{a[11]} << 24) | (int64_t{a[12]} << 16) | (int64_t{a[13]} << 8) | a[14];
   f.PrebaciTessaro(f.receipt.bonFileName, true, number);
   ResumePoll(f);
-  if (f.windows) f.windows->ShowReady(false);
+  f.windows->ShowReady(false);
   f.receipt.receiptContext = false;
   f.receipt.receiptInProgress = false;
 }

@@ -41,7 +41,9 @@ class TForm1 : public platform::TForm {
 
   // What the bridge's work sees of the windows; set by the program start.
   // Without windows (the command line) there is nothing to show.
-  Windows* windows = nullptr;
+  Windows* windows = &noWindows_;
+  // Back to no windows, before the windows themselves go.
+  void ForgetWindows() { windows = &noWindows_; }
 
   // The other windows, created right after this one (program start).
   TDialog* Dialog = nullptr;
@@ -232,4 +234,5 @@ class TForm1 : public platform::TForm {
 
  private:
   bool trayMinimize_ = false;
+  NoWindows noWindows_;
 };

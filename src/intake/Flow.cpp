@@ -22,13 +22,13 @@ void GiveUpCommand(TForm1& f, const std::string& message) {
 
 void GoOn(TForm1& f) {
   ResumePoll(f);
-  if (f.windows) f.windows->ShowReady();
+  f.windows->ShowReady();
 }
 
 
 void StopBridge(TForm1& f) {
   f.Timer.SetEnabled(false);
-  if (f.windows) f.windows->ShowStopped();
+  f.windows->ShowStopped();
   f.running = 0;
 }
 

@@ -122,8 +122,7 @@ void TForm1::Obrada() {
   // is told to empty the device before receipts start to fail.
   const int limit = Model(modelIndex).warningLimit;
   if (limit >= 0 && count > limit) {
-    if (windows)
-      windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
+    windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
                                       " artikala. Pozeljno je uraditi praznjenje " + Model(modelIndex).deviceWord + "!");
   }
 
@@ -136,7 +135,7 @@ void TForm1::Obrada() {
   if (!content) {
     // The file stays where it is and the poll stays stopped: the operator
     // sees to it and resumes with Stop and Start.
-    if (windows) windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem bon fajla!");
+    windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem bon fajla!");
     return;
   }
 

@@ -166,7 +166,7 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
     if (!content) {
       // The poll stays stopped and the command active until the operator
       // stops and starts the bridge.
-      if (f.windows) f.windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem fajla!");
+      f.windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem fajla!");
       return;
     }
     lines = intake::ReadTextLines(*content);

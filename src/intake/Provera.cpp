@@ -44,8 +44,7 @@ void Refuse(TForm1& f, const std::string& text) {
   f.Stop();
   // The check can run from an answer that has just closed a question still
   // leaving the screen; the refusal waits for it instead of being lost.
-  if (f.windows)
-    f.windows->WhenDialogFree([&f, text] { f.windows->ShowMessage(MessageMode::OkOnly, "GRESKA", text); });
+  f.windows->WhenDialogFree([&f, text] { f.windows->ShowMessage(MessageMode::OkOnly, "GRESKA", text); });
 }
 
 }  // namespace

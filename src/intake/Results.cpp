@@ -65,7 +65,7 @@ void RepairInputFolders(TForm1& f) {
     if (!f.env.fs.DirectoryExists(folder) && !f.env.fs.CreateDir(folder)) failed = true;
   }
   // The message keeps whatever mode the dialog's previous user left.
-  if (failed && f.windows) f.windows->ShowMessage(MessageMode::AsLeft, "Greska", "Proverite ulazne direktorijume!");
+  if (failed) f.windows->ShowMessage(MessageMode::AsLeft, "Greska", "Proverite ulazne direktorijume!");
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
   errorText.clear();
   if (described) {
     MoveReplacing(env.fs, from, platform::JoinPath(errors, errName), link.frameSequence);
-  } else if (windows) {
+  } else {
     // Without its description the point-of-sale application could not tell
     // why the file was refused, so the file stays in its input folder. The
     // bridge stops: taken again at the next tick, the same file would be
@@ -123,7 +123,6 @@ void TForm1::ObrisiSadrzajBonFoldera(const std::string& folder) {
 }
 
 void TForm1::IsprazniBonFolder() {
-  if (!windows) return;
   const std::string folder = ReceiptFolder();
   switch (Live().receiptFolderMode) {
     case 1:  // "DA"

@@ -63,7 +63,7 @@ void TForm1::BtnStartClick() {
     // Reached only from code: the Start button is hidden while started.
     running = 0;
     Timer.SetEnabled(false);
-    if (windows) windows->ShowStopped();
+    windows->ShowStopped();
     return;
   }
 
