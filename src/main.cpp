@@ -360,7 +360,14 @@ void TakeScreenshots(Application& app, gui::QtHost& host, const std::string& fol
   });
   shoot(app.FrmKonf, "konfiguracija", [&] { app.FrmKonf.ShowModal(); });
   shoot(app.frmArt, "artikli", [&] { app.frmArt.ShowModal(); });
-  shoot(app.frmIzvestaji, "izvestaji", [&] { app.frmIzvestaji.ShowModal(); });
+  shoot(app.frmIzvestaji, "izvestaji", [&] {
+    // A range typed in, as for the report by article.
+    app.frmIzvestaji.EdtOd.SetText("1");
+    app.frmIzvestaji.EdtDo.SetText("100");
+    app.frmIzvestaji.ShowModal();
+    app.frmIzvestaji.EdtOd.SetText("");
+    app.frmIzvestaji.EdtDo.SetText("");
+  });
   shoot(app.Uputstvo, "uputstvo", [&] { app.Uputstvo.ShowModal(); });
   host.onModalShown = nullptr;
 }
