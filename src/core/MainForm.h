@@ -196,6 +196,10 @@ class TForm1 : public platform::TForm {
 
   // ---- config/: startup load and model layout -------------------------------
   void FormActivate();
+  // The startup load without the Start it ends with: the session reset,
+  // the windows filled from the stored configuration, the link opened.
+  // False when the link failed and the instructions window was shown.
+  bool StartupLoad();
   void ModelLayout();
   // Opens SetKonfiguracija when the window is created: Konfiguracija.dat,
   // or the built-in record when the file does not exist.

@@ -16,7 +16,10 @@ bool ShellWindows::AskConfirm(const std::string& title, const std::string& text)
 }
 
 bool ShellWindows::CloseReportsWindow() {
-  if (!reports_.Showing()) return false;
+  // A window already closing is not closed twice: the answer to the status
+  // request of the Start the first close ran may come before the window is
+  // off the screen, and running Start again would stop the bridge.
+  if (!reports_.Showing() || reports_.CloseRequested()) return false;
   reports_.Close();
   return true;
 }
