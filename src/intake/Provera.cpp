@@ -52,6 +52,16 @@ void Refuse(TForm1& f, const std::string& text) {
 
 void TForm1::PocetakRacuna() {
   platform::DataSet& t = setArtikli;
+  // The record of the receipt goes on disk before the first frame.
+  if (!journal.Begin(ReceiptFolder(), receipt.bonFileName, true, modelIndex, printer.lastReceiptNumber)) {
+    if (!env.fs.FileExists(platform::JoinPath(ReceiptFolder(), receipt.bonFileName))) {
+      // Gone since it was read: nothing to print.
+      intake::ResumePoll(*this);
+      return;
+    }
+    Journaled(false);
+    return;
+  }
   if (modelIndex == 4) {
     BitBtn1.SetEnabled(false);
     BtnIzvestaji.SetEnabled(false);
@@ -100,6 +110,7 @@ void TForm1::Provera(int index) {
   platform::DataSet& t = setArtikli;
 
   if (modelIndex == 4) {
+    if (receipt.receiptInProgress && !Journaled(journal.Acknowledged(index, line.tag == kTagEnd))) return;
     if (line.tag != kTagItem) {
       Placanje(line);
       return;

@@ -227,14 +227,13 @@ TEST_F(PollFixture, ACommandComesBeforeAReceipt) {
 TEST_F(PollFixture, AReceiptNamedAsTheLastOneWaitsUntilStop) {
   f().receipt.bonFileName = "00017.bon";
   Write(bon + "/00017.bon", ValidReceipt());
-  Write(bon + "/00018.bon", ValidReceipt());
+  Write(bon + "/00018.bon", "neispravan");
   Tick();
-  loop.Advance(300);
-  // The first file listed is the one of the last name: it is left alone, and
-  // it keeps the later one waiting too.
+  // The first file listed is the one of the last name: it is left alone,
+  // and the later one goes on past it.
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
-  EXPECT_TRUE(Exists(bon + "/00018.bon"));
-  EXPECT_EQ(ErrorFolder(), Msgs{});
+  EXPECT_FALSE(Exists(bon + "/00018.bon"));
+  EXPECT_EQ(ErrorFolder(), (Msgs{"00018.err", "00018.opis"}));
   EXPECT_TRUE(f().Timer.Enabled());
 
   f().BtnStart1Click();
@@ -304,7 +303,8 @@ TEST_F(PollFixture, BeingWrittenWhileAWriterHoldsTheFile) {
 struct FlakyDisk : platform::DiskFileSystem {
   int failures = 0;
   std::optional<std::string> ReadFile(const std::string& path) override {
-    if (failures > 0) {
+    const bool input = path.find("/Bon/") != std::string::npos || path.find("/UKasu/") != std::string::npos;
+    if (input && failures > 0) {
       --failures;
       return std::nullopt;
     }
@@ -349,12 +349,18 @@ TEST_F(PollFixture, AFileThatCannotBeOpenedIsTriedOnceMore) {
     if (c.dialog.empty()) {
       EXPECT_EQ(dialogs, Msgs{});
     } else {
+      // Told once, set aside, and the poll goes on past it.
       EXPECT_EQ(dialogs, Msgs{c.dialog + " -> U redu"});
-      EXPECT_FALSE(f().Timer.Enabled()) << "the operator resumes with Stop and Start";
+      EXPECT_TRUE(f().Timer.Enabled());
       EXPECT_TRUE(Exists(path));
+      EXPECT_NE(Read(Path("izdvojeni.txt")).find(std::string(c.folder) == "Bon" ? "bon/" : "komanda/"),
+                std::string::npos);
+      EXPECT_FALSE(f().command.commandActive);
+      const size_t shown = host.shown.size();
+      loop.Advance(300);
+      EXPECT_EQ(host.shown.size(), shown) << "taken no more";
     }
   }
-  EXPECT_TRUE(f().command.commandActive);
   app.reset();
 }
 
@@ -373,8 +379,10 @@ TEST_F(PollFixture, RefusedFileWithoutAnErrorFolderStopsTheBridge) {
   Tick();
   loop.Advance(3000);
   EXPECT_TRUE(Exists(komanda + "/README.txt"));
-  EXPECT_EQ(MessagesSince(0),
-            std::vector<std::string>{"Greska|Nije moguce upisati opis greske! Proverite direktorijum za greske."});
+  EXPECT_EQ(MessagesSince(0), std::vector<std::string>{"Greska|Fajl README.txt nije moguce premestiti u folder " +
+                                                       greska +
+                                                       " (No such file or directory). Rad je zaustavljen. Proverite "
+                                                       "folder i pritisnite Start."});
   EXPECT_EQ(f().running, 0);
   EXPECT_FALSE(f().Timer.Enabled());
   // An answer that would start the poll again takes nothing while stopped.

@@ -62,16 +62,21 @@ TEST_F(ResultsTest, ErrorFilesAreNamedByTheInputFile) {
   }
 }
 
-TEST_F(ResultsTest, LaterFailureWithTheSameFirstFiveCharactersReplacesTheEarlier) {
-  Write(bon + "/00017.bon", "prvi");
-  f().AddError("prva greska");
-  f().PrebaciGreska("00017.bon", true);
-  Write(bon + "/00017a.bon", "drugi");
-  f().AddError("druga greska");
-  f().PrebaciGreska("00017a.bon", true);
-  EXPECT_EQ(Names(greska), (std::vector<std::string>{"00017.err", "00017.opis"}));
-  EXPECT_EQ(Read(greska + "/00017.err"), "drugi");
-  EXPECT_EQ(Read(greska + "/00017.opis"), "\r\ndruga greska\r\n");
+// The point-of-sale application reads the newest file under the name it
+// expects; the one it would have replaced stays beside it.
+TEST_F(ResultsTest, LaterFailureWithTheSameFirstFiveCharactersKeepsTheEarlierBeside) {
+  for (const char* name : {"00017.bon", "00017a.bon", "00017b.bon"}) {
+    Write(bon + "/" + name, name);
+    f().AddError(std::string("greska ") + name);
+    f().PrebaciGreska(name, true);
+  }
+  EXPECT_EQ(Names(greska), (std::vector<std::string>{"00017.err", "00017.err.1", "00017.err.2", "00017.opis",
+                                                     "00017.opis.1", "00017.opis.2"}));
+  EXPECT_EQ(Read(greska + "/00017.err"), "00017b.bon");
+  EXPECT_EQ(Read(greska + "/00017.opis"), "\r\ngreska 00017b.bon\r\n");
+  EXPECT_EQ(Read(greska + "/00017.err.1"), "00017.bon");
+  EXPECT_EQ(Read(greska + "/00017.opis.1"), "\r\ngreska 00017.bon\r\n");
+  EXPECT_EQ(Read(greska + "/00017.err.2"), "00017a.bon");
 }
 
 TEST_F(ResultsTest, ArchiveNamesGoIntoTheDayFolder) {
@@ -107,13 +112,14 @@ TEST_F(ResultsTest, ArchiveNamesGoIntoTheDayFolder) {
   EXPECT_TRUE(host.shown.empty());
 }
 
-TEST_F(ResultsTest, ArchivingTheSameNameAgainReplacesTheEarlierCopy) {
+TEST_F(ResultsTest, ArchivingTheSameNameAgainKeepsTheEarlierCopyBeside) {
   Write(bon + "/00017.bon", "prvi");
   f().Prebaci("00017.bon", true);
   Write(bon + "/00017.bon", "drugi");
   f().Prebaci("00017.bon", true);
-  EXPECT_EQ(Names(Day()), std::vector<std::string>{"00017.bon"});
+  EXPECT_EQ(Names(Day()), (std::vector<std::string>{"00017.bon", "00017.bon.1"}));
   EXPECT_EQ(Read(Day() + "/00017.bon"), "drugi");
+  EXPECT_EQ(Read(Day() + "/00017.bon.1"), "prvi");
   EXPECT_TRUE(Names(bon).empty());
 }
 
@@ -127,29 +133,37 @@ TEST_F(ResultsTest, MoveWithoutItsSourceLeavesTheArchiveAlone) {
   EXPECT_EQ(Read(Day() + "/00017.bon"), "arhiviran");
 }
 
-TEST_F(ResultsTest, DestinationThatCannotBeDeletedGetsTheFrameCounter) {
-  stdfs::create_directories(Day() + "/00017.bon");  // a folder of that name
+TEST_F(ResultsTest, AFolderInTheWayIsKeptBesideAsAFileWouldBe) {
+  stdfs::create_directories(Day() + "/00017.bon/sadrzaj");  // a folder of that name
   Write(bon + "/00017.bon", "racun");
-  f().Prebaci("00017.bon", true);
-  EXPECT_EQ(Read(Day() + "/00017.bon.17"), "racun");
+  EXPECT_TRUE(f().Prebaci("00017.bon", true));
+  EXPECT_EQ(Read(Day() + "/00017.bon"), "racun");
+  EXPECT_TRUE(stdfs::is_directory(Day() + "/00017.bon.1/sadrzaj"));
   EXPECT_FALSE(Exists(bon + "/00017.bon"));
 }
 
+// A move that fails is never quiet: the file stays in its folder, the
+// operator reads which folder and why, and the bridge stops.
 TEST_F(ResultsTest, FileStaysWhereItIsWhenItCannotBeFiled) {
-  // No archive folder: no day folder, no move, no message.
+  const std::string stopped = "Rad je zaustavljen. Proverite folder i pritisnite Start.";
+  f().running = 1;
   stdfs::remove_all(arhiva);
   Write(bon + "/00017.bon", "racun");
-  f().Prebaci("00017.bon", true);
+  EXPECT_FALSE(f().Prebaci("00017.bon", true));
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
-  EXPECT_TRUE(host.shown.empty());
+  EXPECT_EQ(f().running, 0);
+  EXPECT_EQ(MessagesSince(0), std::vector<std::string>{"Greska|Fajl 00017.bon nije moguce premestiti u folder " +
+                                                       arhiva + " (No such file or directory). " + stopped});
 
   // No error folder: without its description the file is not given up.
+  f().running = 1;
   stdfs::remove_all(greska);
   f().AddError("Neispravan iznos");
-  f().PrebaciGreska("00017.bon", true);
+  EXPECT_FALSE(f().PrebaciGreska("00017.bon", true));
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
-  EXPECT_EQ(MessagesSince(0),
-            std::vector<std::string>{"Greska|Nije moguce upisati opis greske! Proverite direktorijum za greske."});
+  EXPECT_EQ(f().running, 0);
+  EXPECT_EQ(MessagesSince(1), std::vector<std::string>{"Greska|Fajl 00017.bon nije moguce premestiti u folder " +
+                                                       greska + " (No such file or directory). " + stopped});
   EXPECT_EQ(f().errorText, "");
 }
 
