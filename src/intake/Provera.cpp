@@ -157,6 +157,17 @@ void TForm1::Provera(int index) {
   }
   int32_t next = NextNumber(t);
   if (Model(modelIndex).skips704 && next == 704) next = 705;
+  // Numbers with gaps (rows deleted in the article window, an import) put
+  // the next number past the device's last position before the table has
+  // as many rows: the device would refuse the write, so the table is as
+  // full as one that has reached the device's memory.
+  // Models 1 and 5 number their memory from 0, model 3 from 1.
+  const int32_t lastPosition = Model(modelIndex).capacity - (Model(modelIndex).family == Family::Tessaro ? 1 : 0);
+  auto nextFits = [&] {
+    if (next <= lastPosition) return true;
+    Refuse(*this, "Napunili ste bazu artikala. Uraditi praznjenje kase!");
+    return false;
+  };
 
   if (modelIndex == 2) {
     // Model 2 sells only what its memory holds as it is: articles are
@@ -193,6 +204,7 @@ void TForm1::Provera(int index) {
     }
     // Another article under this code: the item is stored under the next
     // number with the old bar code, and the old article then loses its code.
+    if (!nextFits()) return;
     receipt.articleReplaced = true;
     receipt.movedArticleCode = t.FieldByName("KSIFRA").AsString();
     receipt.movedArticleBarcode = t.FieldByName("BARKOD").AsString();
@@ -201,6 +213,7 @@ void TForm1::Provera(int index) {
     return;
   }
 
+  if (!nextFits()) return;
   receipt.articleNew = true;
   line.articleNumber = next;
   if (!Is_Number(line.code)) line.deviceCode = PaddedNumber(line.articleNumber);
