@@ -121,10 +121,10 @@ bool FileJournal::Sent() {
 
 bool FileJournal::Acknowledged(int lines, bool endSent) {
   if (!open_) return true;
-  if (open_->acknowledged == lines && open_->endSent == endSent && open_->sent) return true;
+  if (open_->acknowledged == lines && (open_->endSent || !endSent) && open_->sent) return true;
   open_->sent = true;
   open_->acknowledged = lines;
-  open_->endSent = endSent;
+  open_->endSent = open_->endSent || endSent;
   return Save();
 }
 
