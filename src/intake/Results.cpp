@@ -134,9 +134,9 @@ bool DeviceHadIt(TForm1& f, const std::string& fileName, bool fromReceiptFolder)
 // the folder takes nothing, every file would fail alike, and the bridge
 // stops.
 void MoveFailed(TForm1& f, const std::string& fileName, bool fromReceiptFolder, const std::string& folder,
-                const std::string& error) {
+                const std::string& error, bool folderTrouble = false) {
   const bool deviceHadIt = DeviceHadIt(f, fileName, fromReceiptFolder);
-  if (!deviceHadIt && !FolderRefuses(f.env.fs, folder) &&
+  if (!deviceHadIt && !folderTrouble && !FolderRefuses(f.env.fs, folder) &&
       f.SetAside(fileName, fromReceiptFolder, "Fajl nije moguce premestiti u folder " + folder + " (" + error + ")."))
     return;
   if (f.windows)
@@ -176,7 +176,8 @@ bool Archive(TForm1& f, const std::string& fileName, bool fromReceiptFolder, con
   if (!moved && !Taken(f.env.fs, from)) moved = true;
   RepairInputFolders(f);
   if (!moved) {
-    MoveFailed(f, fileName, fromReceiptFolder, day.empty() ? f.ArchiveFolder() : day, error);
+    // Without a day folder nothing can be archived at all.
+    MoveFailed(f, fileName, fromReceiptFolder, day.empty() ? f.ArchiveFolder() : day, error, day.empty());
     return false;
   }
   return Ended(f, fileName, fromReceiptFolder);

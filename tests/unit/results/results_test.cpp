@@ -227,3 +227,63 @@ TEST_F(ResultsTest, FolderIsEmptyOnlyWithoutAnyEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Description, error and archive files are made inside the bridge's
+// folders only: a link planted under their name is moved aside, never
+// written through, and a day folder that is a link is not used.
+TEST_F(ResultsTest, ALinkUnderAResultNameIsNeverFollowed) {
+  const std::string outside = Path("izvan.txt");
+  Write(outside, "tudje");
+  stdfs::create_symlink(outside, greska + "/00017.opis");
+  stdfs::create_symlink(Path("nema.txt"), greska + "/00017.err");  // pointing nowhere
+  Write(bon + "/00017.bon", "racun");
+  f().AddError("Neispravan iznos");
+  ASSERT_TRUE(f().PrebaciGreska("00017.bon", true));
+  EXPECT_EQ(Read(outside), "tudje");
+  EXPECT_FALSE(Exists(Path("nema.txt")));
+  EXPECT_FALSE(stdfs::is_symlink(greska + "/00017.opis"));
+  EXPECT_EQ(Read(greska + "/00017.opis"), "\r\nNeispravan iznos\r\n");
+  EXPECT_EQ(Read(greska + "/00017.err"), "racun");
+  EXPECT_TRUE(stdfs::is_symlink(greska + "/00017.opis.1"));
+  EXPECT_TRUE(stdfs::is_symlink(greska + "/00017.err.1"));
+
+  stdfs::create_directory(Path("drugde"));
+  stdfs::create_directory_symlink(Path("drugde"), Day());
+  Write(bon + "/00018.bon", "racun");
+  f().running = 1;
+  EXPECT_FALSE(f().Prebaci("00018.bon", true));
+  EXPECT_TRUE(stdfs::is_empty(Path("drugde")));
+  EXPECT_TRUE(Exists(bon + "/00018.bon"));
+  EXPECT_EQ(f().running, 0);
+}
+
+// A name that would pass the system's 255 bytes keeps its first bytes and
+// ends in '~', eight hexadecimal digits and its ending; two such names
+// that start alike still differ.
+TEST_F(ResultsTest, NamesPastTheSystemsLimitAreShortened) {
+  const std::string a(255, 'A'), b = std::string(254, 'A') + "B";
+  for (const std::string& name : {a, b}) {
+    Write(komanda + "/" + name, name);
+    f().AddError("Nepoznata komanda!");
+    ASSERT_TRUE(f().PrebaciGreska(name, false)) << MessagesSince(0).size();
+    EXPECT_FALSE(Exists(komanda + "/" + name));
+  }
+  std::vector<std::string> opis;
+  for (const std::string& n : Names(greska)) {
+    EXPECT_LE(n.size(), 255u) << n;
+    if (n.size() > 200) opis.push_back(n);
+  }
+  ASSERT_EQ(opis.size(), 2u);
+  for (const std::string& n : opis) {
+    EXPECT_EQ(n.substr(0, 241), std::string(241, 'A'));
+    EXPECT_EQ(n[241], '~');
+    EXPECT_EQ(n.substr(250), ".opis");
+  }
+  EXPECT_NE(opis[0], opis[1]);
+  EXPECT_EQ(Read(greska + "/AA.err"), b);
+  EXPECT_EQ(Read(greska + "/AA.err.1"), a);
+}
+
+}  // namespace
