@@ -2,7 +2,8 @@
 // device. Windows when a display is present; --headless without them.
 //
 //   brelint                     the windows
-//   brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--trace]
+//   brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--interrupted=print|archive|error]
+//                      [--trace]
 //   brelint config ...          the stored configuration (see ConfigCli.h)
 //   brelint articles ...        the article table and its text file
 //   brelint report ...          a report of the fiscal printer (see ReportOrder.h)
@@ -43,7 +44,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Upotreba: brelint [--headless [--choice=1|2|3] [--confirm=yes|no] [--trace]]\n"
+    "Upotreba: brelint [--headless [--choice=1|2|3] [--confirm=yes|no] [--interrupted=print|archive|error]\n"
+    "                   [--trace]]\n"
     "          brelint config get [POLJE...] | brelint config set POLJE=VREDNOST...\n"
     "          brelint articles export FAJL | brelint articles import FAJL\n"
     "          brelint report [--trace] daily | state | periodic OD DO | articles OD DO\n"
@@ -53,6 +55,9 @@ struct Options {
   bool headless = false;
   bool trace = false;
   platform::AnswerPolicy policy;
+  // What Start does with a file the last run left on the device: 1 print
+  // it again, 2 archive it, 3 (never printing) the error folder.
+  int interrupted = 3;
   // Hidden: takes a picture of every window into this folder and ends.
   std::string screenshots;
 };
@@ -68,6 +73,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
       o.trace = true;
     } else if (a == "--choice=1" || a == "--choice=2" || a == "--choice=3") {
       o.policy.choice = a.back() - '0';
+    } else if (a == "--interrupted=print" || a == "--interrupted=archive" || a == "--interrupted=error") {
+      o.interrupted = a == "--interrupted=print" ? 1 : a == "--interrupted=archive" ? 2 : 3;
     } else if (a == "--confirm=yes" || a == "--confirm=no") {
       o.policy.confirm = a == "--confirm=yes";
     } else if (StartsWith(a, "--screenshot=") && a.size() > 13) {
@@ -210,6 +217,7 @@ int RunHeadless(int argc, char** argv, const Options& o) {
   Computer computer(o.trace);
   HeadlessQtHost host(o.policy);
   Application app(computer.EnvFor(host));
+  app.Form1.interruptedPolicy = o.interrupted;
   PrintRunningState(app.Form1);
   SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
   app.Run();

@@ -69,7 +69,7 @@ void CheckArticleWritten(TForm1& f) {
       // The item is stored under its new number; the old article keeps its
       // number on the device but must lose the code it has handed on.
       f.receipt.rewritingOldArticle = true;
-      SaveArticles(f);
+      if (!SaveArticles(f)) return;
       f.UpisArtikla(t.FieldByName("SIFRA").AsInteger(), t.FieldByName("NAZIV").AsString(), kNoBarcode,
                     t.FieldByName("PORESKA_GRUPA").AsInteger(), t.FieldByName("CENA").AsFloat());
       return;
@@ -82,7 +82,7 @@ void CheckArticleWritten(TForm1& f) {
     t.FieldByName("CENA").SetAsFloat(line.price);
     t.Post();
   }
-  SaveArticles(f);
+  if (!SaveArticles(f)) return;
   ++f.receipt.checkIndex;
   f.Provera(f.receipt.checkIndex);
 }

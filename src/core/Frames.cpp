@@ -194,6 +194,9 @@ void StartAnswerTimer(TForm1& form) {
 }
 
 void SendReceiptFrame(TForm1& form, const Frame& frame, int model) {
+  // From the first frame that may print on, a crash leaves a record that
+  // the next Start asks about; nothing goes out without it.
+  if (!form.Journaled(form.journal.Sent())) return;
   form.link.receiptResendCount = 0;
   // The printer's answers are gathered afresh for every receipt frame, and
   // only this frame is awaited now: a service frame given up before it

@@ -32,6 +32,7 @@ void FinishFreeText(TForm1& f, bool hasLines) {
 
 void Ready(TForm1& f, const Answer& a) {
   const int64_t number = ReceiptNumber(a);
+  f.printer.lastReceiptNumber = number;
   f.ResetRx();
   if ((f.windows->CloseReportsWindow() || f.windows->CloseArticleWindow())) {
     f.windows->Start();

@@ -149,5 +149,5 @@ void TfrmIzvestaji::RangeReport(int kind, const char* emptyText, int32_t upper, 
 }
 
 void TfrmIzvestaji::Refuse(const std::string& text) {
-  if (form1_.windows) form1_.windows->ShowMessage(MessageMode::Plain, "Greska", text);
+  form1_.windows->ShowMessage(MessageMode::Plain, "Greska", text);
 }

@@ -92,6 +92,10 @@ void TForm1::BtnStartClick() {
   if (!length || *length < std::numeric_limits<int32_t>::min() || *length > std::numeric_limits<int32_t>::max())
     throw platform::EConvertError("'" + k.EdtDuzina.Text() + "' is not a valid integer value");
 
+  // What the last run left on the device is settled before anything is
+  // sent, and before the receipt folder may be emptied.
+  if (!SettleInterrupted()) return;
+
   IsprazniBonFolder();
 
   running = 1;
