@@ -99,7 +99,6 @@ void GiveUp(TForm1& f) {
   // The article loop in hand ends with it: a flag left set would take the
   // next article answer of a receipt's check for a step of the loop.
   commands::ClearLoopFlags(f);
-  if (!f.windows) return;
   f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
   f.windows->WhenDialogFree([&f, command, check] {
     const int32_t sequence = f.link.frameSequence;
