@@ -51,6 +51,7 @@ TfrmArt::TfrmArt(Env& env, TForm1& form1)
   BtnSync.SetBounds(428, 420, 100, 25);
   LblCount.SetBounds(540, 424, 94, 16);
 
+  OnShow = [this] { opening_ = true; };
   OnActivate = [this] { FormActivate(); };
   OnClose = [this] { FormClose(); };
   BtnPromeni.OnClick = [this] { BtnPromeniClick(); };
@@ -66,6 +67,15 @@ TfrmArt::TfrmArt(Env& env, TForm1& form1)
 }
 
 void TfrmArt::FormActivate() {
+  // The window becomes active again when a message shown over it closes.
+  // While one of its device operations runs (its buttons are off), that
+  // must leave the operation alone: clearing the loop flags would turn the
+  // rest of the loop into another operation (model 2's limited mode goes
+  // on after its message), and the buttons back would let a second one
+  // start beside it.
+  const bool reactivated = Showing() && !opening_;
+  opening_ = false;
+  if (reactivated && !BtnKasaRead.Enabled()) return;
   form1_.articleLoop.articleWindowClosed = false;
   EnableArticleButtons();
   form1_.articleLoop.writeTableRunning = false;

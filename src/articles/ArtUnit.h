@@ -54,4 +54,6 @@ class TfrmArt : public platform::TForm {
  private:
   Env& env_;
   TForm1& form1_;
+  // Shown and not yet activated: the next activation is the opening one.
+  bool opening_ = false;
 };

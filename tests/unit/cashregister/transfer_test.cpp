@@ -271,6 +271,28 @@ TEST_F(TransferFixture, ARefusalOrASilenceEndsTheLoopWithItsMessage) {
   }
 }
 
+TEST_F(TransferFixture, AMessageOverTheOpenWindowLeavesItsLoopRunning) {
+  // Model 2 refuses the full article mode and the write goes on in the
+  // limited mode after its message. The window under the message becomes
+  // active again when it closes; that must neither turn the rest of the
+  // write into a read nor give the buttons back in the middle.
+  Open(2, StockFor(kModels[1]));
+  sim->faults().DailyReportDue();
+  bool buttonsDuringLoop = true;
+  host.On("Greska", "Ogranicene", "", [&](platform::TForm&) {}, 1);
+  host.On("Artikli", "", "BtnPromeni", [&](platform::TForm&) {
+    Press(Op::Write);
+    for (int i = 0; i < 10000 && host.shown.size() < 2; ++i) Run(1);
+    buttonsDuringLoop = ButtonsOn();
+    RunToEnd();
+  });
+  app->frmArt.ShowModal();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Artikli|", "Greska|Nije uradjen dnevni izvestaj.Ogranicene mogucnosti!!"}));
+  EXPECT_FALSE(buttonsDuringLoop);
+  EXPECT_EQ(Writes(), (std::vector<int>{1, 2, 7}));
+  EXPECT_EQ(Reads(), std::vector<int>{});
+}
+
 TEST_F(TransferFixture, WriteWithNothingToWriteEndsAtOnce) {
   for (const DeviceModel& m : kModels) {
     for (Op op : {Op::Write, Op::WriteAll}) {
