@@ -7,6 +7,9 @@
 //   brelint config ...          the stored configuration (see ConfigCli.h)
 //   brelint articles ...        the article table and its text file
 //   brelint report ...          a report of the fiscal printer (see ReportOrder.h)
+//   brelint articles [--trace] pull|push|push-all|clear-device
+//   brelint clock-sync [--trace]
+//                               the article window's device loops (see TransferCli.h)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@
 
 #include "articles/ArticlesCli.h"
 #include "config/ConfigCli.h"
+#include "config/OfflineApp.h"
 #include "gui/QtHost.h"
 #include "gui/Views.h"
 #include "gui/Windows.h"
@@ -40,6 +44,7 @@
 #include "platform/qt/QtSerialPort.h"
 #include "reports/ReportOrder.h"
 #include "shell/App.h"
+#include "shell/TransferCli.h"
 
 namespace {
 
@@ -49,7 +54,9 @@ constexpr const char* kUsage =
     "          brelint config get [POLJE...] | brelint config set POLJE=VREDNOST...\n"
     "          brelint articles export FAJL | brelint articles import FAJL\n"
     "          brelint report [--trace] daily | state | periodic OD DO | articles OD DO\n"
-    "                         | articles-no-reset OD DO | departments OD DO | cashiers OD DO";
+    "                         | articles-no-reset OD DO | departments OD DO | cashiers OD DO\n"
+    "          brelint articles [--trace] pull | push | push-all | clear-device\n"
+    "          brelint clock-sync [--trace]";
 
 struct Options {
   bool headless = false;
@@ -317,6 +324,77 @@ int RunReportCommand(int argc, char** argv, std::vector<std::string> words) {
   return fail(messages.empty() ? std::string("Izvestaj nije pokrenut.") : messages.back());
 }
 
+// ---- The device loops from the command line ---------------------------------
+
+// The headless host that also keeps what it showed, for the exit code.
+class KeepingHeadlessHost : public HeadlessQtHost {
+ public:
+  using HeadlessQtHost::HeadlessQtHost;
+  void RunModal(platform::TForm& form) override {
+    std::string title, text;
+    platform::DescribeForm(form, title, text);
+    messages.push_back(text.empty() ? title : text);
+    HeadlessQtHost::RunModal(form);
+  }
+  void Warning(const std::string& text) override {
+    messages.push_back(text);
+    HeadlessQtHost::Warning(text);
+  }
+  void ShowError(const std::string& text) override {
+    messages.push_back(text);
+    HeadlessQtHost::ShowError(text);
+  }
+  std::vector<std::string> messages;
+};
+
+// Progress on standard error: on a terminal one counter that overwrites
+// itself, otherwise a line for every hundred positions.
+class Progress {
+ public:
+  Progress() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+  void Show(const std::string& counter) {
+    if (counter.empty()) return;
+    if (terminal_) {
+      std::fprintf(stderr, "\r%s   ", counter.c_str());
+      shown_ = true;
+      return;
+    }
+    const std::optional<int64_t> n = platform::StrToInt(counter);
+    if (!n || *n / 100 == lastHundred_) return;
+    lastHundred_ = *n / 100;
+    std::fprintf(stderr, "%s\n", counter.c_str());
+  }
+  void End() {
+    if (terminal_ && shown_) std::fprintf(stderr, "\n");
+  }
+
+ private:
+  bool terminal_;
+  bool shown_ = false;
+  int64_t lastHundred_ = -1;
+};
+
+int RunTransfer(int argc, char** argv, TransferVerb verb, bool trace) {
+  QCoreApplication qapp(argc, argv);
+  Computer computer(trace);
+  KeepingHeadlessHost host(platform::AnswerPolicy{});
+  Application app(computer.EnvFor(host));
+  Progress progress;
+  TransferCommand command(app, verb, host.messages, [&progress](const std::string& c) { progress.Show(c); });
+  TransferCommand::Result result;
+  SignalClose onSignal([&] { command.Interrupt(); });
+  command.Start([&](const TransferCommand::Result& r) {
+    result = r;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  });
+  qapp.exec();
+  progress.End();
+  if (result.exitCode != 0) PrintUtf8Line(stderr, "brelint: " + result.message);
+  if (app.Form1.endReader) app.Form1.endReader();
+  Finish(app);
+  return result.exitCode;
+}
+
 // ---- Windows -----------------------------------------------------------------
 
 // Pictures of every window, for the documentation: the window asked for is
@@ -419,6 +497,16 @@ int RunWindows(int argc, char** argv, const Options& o) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "config") return RunConfigCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && (args[0] == "articles" || args[0] == "clock-sync")) {
+    // The device loops: "articles [--trace] pull" and the like, "clock-sync [--trace]".
+    std::vector<std::string> words(args.begin() + (args[0] == "articles" ? 1 : 0), args.end());
+    const auto traced = std::remove(words.begin(), words.end(), std::string("--trace"));
+    const bool trace = traced != words.end();
+    words.erase(traced, words.end());
+    const std::optional<TransferVerb> verb = words.size() == 1 ? ArticlesVerb(words[0]) : std::nullopt;
+    if (verb && (*verb == TransferVerb::ClockSync) == (args[0] == "clock-sync"))
+      return RunTransfer(argc, argv, *verb, trace);
+  }
   if (!args.empty() && args[0] == "articles") return RunArticlesCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "report") return RunReportCommand(argc, argv, {args.begin() + 1, args.end()});
 

@@ -82,6 +82,9 @@ void ArticleRecord(TForm1& f, const Answer& a) {
     f.CitajSledeci();
     return;
   }
+  // The read is over; a flag left set would make the next activity of the
+  // window look like a read still going.
+  f.articleLoop.readAllRunning = false;
   EnableArticleButtons(f);
   f.windows->SetArticleCounter("");
 }
