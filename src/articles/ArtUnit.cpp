@@ -124,6 +124,19 @@ void TfrmArt::DBGrid1ColExit(const std::string& columnName) {
   code.SetAsString(text.size() < kCodeWidth ? std::string(kCodeWidth - text.size(), '0') + text : text);
 }
 
+void TfrmArt::GridValueRefused(const std::string& fieldName, const std::string& text) {
+  std::string message;
+  if (fieldName == "PORESKA_GRUPA")
+    message = "Poreska grupa mora biti broj od 0 do 8!";
+  else if (fieldName == "SIFRA")
+    message = "Sifra artikla mora biti ceo broj!";
+  else if (fieldName == "CENA")
+    message = "Cena mora biti broj!";
+  else
+    message = "Neispravna vrednost: " + text;
+  form1_.windows->ShowMessage(MessageMode::OkOnly, "Greska!", message);
+}
+
 void TfrmArt::EnableArticleButtons() {
   for (platform::TControl* b : {&BtnPromeni, &BtnPonisti, &BtnWrite, &BtnKasaRead, &BtnKasaWrite, &BtnKWriteAll,
                                 &BtnKEmpty, &BtnFileWrite, &BtnFileRead})

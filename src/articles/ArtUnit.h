@@ -45,6 +45,12 @@ class TfrmArt : public platform::TForm {
   void BtnKEmptyClick();
   void BtnSyncClick();
 
+  // A value typed into the grid that its field does not take: the operator
+  // is told what the column holds.
+  void GridValueRefused(const std::string& fieldName, const std::string& text);
+  // A device operation has begun and not yet ended: its buttons are off.
+  bool DeviceOperationRunning() const { return !BtnKasaRead.Enabled(); }
+
   // Enables the nine article buttons (and the default cursor).
   void EnableArticleButtons();
   // The nine and BtnSync.

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
@@ -29,18 +30,46 @@ const int kWidths[] = {88, 64, 89, 242, 64, 47};
 // taken (the cell keeps what it held); an editor emptied altogether clears
 // the code. Shorter codes come only from the device or a text file, and
 // leaving the column fills those up with leading zeros.
+//
+// The grid opens its editor with the whole text selected, and a key typed
+// on the cell then arrives as the editor's first key: over a selection, a
+// masked edit would blank every place and keep only that key. The code is
+// edited from what it holds instead, the key going over its first place;
+// a selection the operator makes in the editor is replaced as usual.
+class CodeEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  void Opened() { opened_ = true; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (opened_ && typed && selectedText().size() == text().size()) {
+      deselect();
+      setCursorPosition(0);
+    }
+    opened_ = false;
+    QLineEdit::keyPressEvent(event);
+  }
+
+ private:
+  bool opened_ = false;
+};
+
 class CodeDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new CodeEdit(parent);
     edit->setInputMask(QStringLiteral("9999999999999;_"));
     return edit;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* edit = static_cast<QLineEdit*>(editor);
+    auto* edit = static_cast<CodeEdit*>(editor);
     edit->setText(index.data(Qt::EditRole).toString());
     edit->setCursorPosition(0);
+    edit->Opened();
   }
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     auto* edit = static_cast<QLineEdit*>(editor);
@@ -83,119 +112,131 @@ const char* ArticleTableModel::FieldName(int column) {
 
 ArticleTableModel::ArticleTableModel(platform::DataSet& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {
-  subscription_ = table_.Subscribe([this] {
-    if (!reading_) ScheduleReload();
-  });
-  Reload();
+  const std::vector<platform::FieldDef>& defs = table_.FieldDefs();
+  for (int c = 0; c < kColumns; ++c) {
+    fields_[c] = -1;
+    for (size_t i = 0; i < defs.size(); ++i)
+      if (defs[i].name == kFields[c]) fields_[c] = static_cast<int>(i);
+  }
+  count_ = table_.ShownCount();
+  subscription_ = table_.SubscribeChanges([this](const platform::DataSet::Change& c) { Changed(c); });
 }
 
 ArticleTableModel::~ArticleTableModel() { table_.Unsubscribe(subscription_); }
 
-void ArticleTableModel::ScheduleReload() {
-  if (scheduled_) return;
-  scheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        scheduled_ = false;
-        Reload();
-      },
-      Qt::QueuedConnection);
-}
-
-QStringList ArticleTableModel::CurrentValues() {
-  QStringList values;
-  for (const char* name : kFields) values << ToQt(table_.FieldByName(name).AsString());
-  return values;
-}
-
-void ArticleTableModel::Reload() {
-  using State = platform::DataSet::State;
-  std::vector<QStringList> next;
-  int insertRow = -1;
-  reading_ = true;
-  try {
-    const State state = table_.GetState();
-    if (state == State::Browse) {
-      const int saved = table_.RecNo();
-      const bool eof = table_.Eof(), bof = table_.Bof();
-      browsed_.clear();
-      for (table_.First(); !table_.Eof(); table_.Next()) browsed_.push_back(CurrentValues());
-      // The bridge may be walking the table between two device answers: its
-      // place and its end-of-table flags are put back as they were.
-      if (saved >= 1) table_.SetRecNo(saved);
-      if (!table_.IsEmpty() && eof) {
-        table_.Last();
-        table_.Next();
-      } else if (!table_.IsEmpty() && bof) {
-        table_.First();
-        table_.Prior();
+void ArticleTableModel::Changed(const platform::DataSet::Change& c) {
+  using Change = platform::DataSet::Change;
+  const int shown = table_.ShownCount();
+  switch (c.kind) {
+    case Change::Cursor:
+      break;
+    case Change::Values:
+      if (c.row >= 0 && c.row < count_ && shown == count_) {
+        emit dataChanged(index(c.row, 0), index(c.row, kColumns - 1));
+        // The vertical header marks the row being inserted.
+        emit headerDataChanged(Qt::Vertical, c.row, c.row);
+        break;
       }
-      next = browsed_;
-    } else {
-      next = browsed_;
-      const int current = table_.RecNo() - 1;
-      if (state == State::Insert) {
-        insertRow = std::clamp(current, 0, static_cast<int>(next.size()));
-        next.insert(next.begin() + insertRow, CurrentValues());
-      } else if (current >= 0 && current < static_cast<int>(next.size())) {
-        next[static_cast<size_t>(current)] = CurrentValues();
+      [[fallthrough]];
+    case Change::Reset:
+      beginResetModel();
+      count_ = shown;
+      endResetModel();
+      break;
+    case Change::Inserted:
+      if (shown != count_ + 1 || c.row < 0 || c.row > count_) {
+        beginResetModel();
+        count_ = shown;
+        endResetModel();
+        break;
       }
-    }
-  } catch (...) {
-    reading_ = false;
-    throw;
-  }
-  reading_ = false;
-
-  if (next.size() != rows_.size() || insertRow != insertRow_) {
-    beginResetModel();
-    rows_ = std::move(next);
-    insertRow_ = insertRow;
-    endResetModel();
-  } else {
-    // Only the rows that changed: a cell being edited must keep what the
-    // operator has typed so far.
-    for (size_t r = 0; r < next.size(); ++r) {
-      if (next[r] == rows_[r]) continue;
-      rows_[r] = std::move(next[r]);
-      const int row = static_cast<int>(r);
-      emit dataChanged(index(row, 0), index(row, kColumns - 1));
+      beginInsertRows({}, c.row, c.row);
+      count_ = shown;
+      endInsertRows();
+      break;
+    case Change::Removed:
+      if (shown != count_ - 1 || c.row < 0 || c.row >= count_) {
+        beginResetModel();
+        count_ = shown;
+        endResetModel();
+        break;
+      }
+      beginRemoveRows({}, c.row, c.row);
+      count_ = shown;
+      endRemoveRows();
+      break;
+    case Change::Moved: {
+      // The row's record now stands at c.to, counted after the move.
+      const bool fits = shown == count_ && c.row >= 0 && c.row < count_ && c.to >= 0 && c.to < count_;
+      if (fits && c.to != c.row && beginMoveRows({}, c.row, c.row, {}, c.to > c.row ? c.to + 1 : c.to)) {
+        endMoveRows();
+      } else if (!fits) {
+        beginResetModel();
+        count_ = shown;
+        endResetModel();
+        break;
+      }
+      const int first = std::min(c.row, c.to), last = std::max(c.row, c.to);
+      emit dataChanged(index(first, 0), index(last, kColumns - 1));
+      emit headerDataChanged(Qt::Vertical, first, last);
+      break;
     }
   }
-  emit Reloaded();
+  emit CursorMoved();
+}
+
+QString ArticleTableModel::Text(int row, int column) const {
+  if (row < 0 || row >= count_ || column < 0 || column >= kColumns || fields_[column] < 0) return {};
+  return ToQt(table_.ShownText(row, fields_[column]));
 }
 
 int ArticleTableModel::CurrentRow() const {
-  if (rows_.empty()) return -1;
-  if (table_.GetState() == platform::DataSet::State::Insert && insertRow_ >= 0) return insertRow_;
-  return std::clamp(table_.RecNo() - 1, 0, static_cast<int>(rows_.size()) - 1);
+  if (count_ == 0) return -1;
+  return std::clamp(table_.ShownCurrent(), 0, count_ - 1);
+}
+
+int ArticleTableModel::InsertRow() const {
+  return table_.GetState() == platform::DataSet::State::Insert ? table_.ShownCurrent() : -1;
 }
 
 void ArticleTableModel::MoveTo(int row) {
-  const bool inserting = table_.GetState() == platform::DataSet::State::Insert;
-  if (inserting && row == insertRow_) return;
-  const int recNo = insertRow_ >= 0 && row > insertRow_ ? row : row + 1;
-  if (!inserting && table_.RecNo() == recNo) return;
+  const int insertRow = InsertRow();
+  if (insertRow >= 0 && row == insertRow) return;
+  const int recNo = insertRow >= 0 && row > insertRow ? row : row + 1;
+  if (insertRow < 0 && table_.GetState() == platform::DataSet::State::Browse && table_.RecNo() == recNo &&
+      !table_.Eof() && !table_.Bof())
+    return;
   table_.SetRecNo(recNo);
 }
 
 bool ArticleTableModel::RowEmpty(int row) const {
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return true;
-  for (const QString& cell : rows_[static_cast<size_t>(row)])
-    if (!cell.isEmpty()) return false;
+  if (row < 0 || row >= count_) return true;
+  for (int c = 0; c < kColumns; ++c)
+    if (!Text(row, c).isEmpty()) return false;
   return true;
 }
 
-int ArticleTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+int ArticleTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
 int ArticleTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
+namespace {
+
+// A price as prices are written: two decimals.
+QString PriceText(const QString& stored) {
+  if (stored.isEmpty()) return stored;
+  const std::optional<double> v = platform::StrToFloat(FromQt(stored));
+  return v ? QString::number(*v, 'f', 2) : stored;
+}
+
+}  // namespace
+
 QVariant ArticleTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-  if (role == Qt::DisplayRole || role == Qt::EditRole) return rows_[static_cast<size_t>(index.row())][index.column()];
+  if (!index.isValid() || index.row() >= count_) return {};
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    const QString text = Text(index.row(), index.column());
+    return index.column() == kCena ? PriceText(text) : text;
+  }
   if (role == Qt::TextAlignmentRole) {
     const int c = index.column();
     const bool right = c == kSifra || c == kBarkod || c == kCena || c == kPorez;
@@ -206,7 +247,7 @@ QVariant ArticleTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant ArticleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Vertical) {
-    if (role == Qt::DisplayRole) return section == insertRow_ ? QStringLiteral("*") : QString();
+    if (role == Qt::DisplayRole) return section == InsertRow() ? QStringLiteral("*") : QString();
     return {};
   }
   if (section < 0 || section >= kColumns) return {};
@@ -225,27 +266,32 @@ QVariant ArticleTableModel::headerData(int section, Qt::Orientation orientation,
 
 Qt::ItemFlags ArticleTableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+  const Qt::ItemFlags shown = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  return readOnly_ ? shown : shown | Qt::ItemIsEditable;
 }
 
 bool ArticleTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !index.isValid() || index.row() >= static_cast<int>(rows_.size())) return false;
+  if (role != Qt::EditRole || !index.isValid() || index.row() >= count_ || readOnly_) return false;
   const QString text = value.toString();
   // An editor opened and left without a change changes nothing: an empty
   // new row stays empty, and so can still be dropped.
-  if (text == rows_[static_cast<size_t>(index.row())][index.column()]) return true;
+  if (text == data(index, Qt::EditRole).toString()) return true;
+  const int column = index.column();
   bool stored = false;
   platform::RunHandler([&] {
     MoveTo(index.row());
     table_.Edit();
-    table_.FieldByName(FieldName(index.column())).SetAsString(FromQt(text));
+    try {
+      table_.FieldByName(FieldName(column)).SetAsString(FromQt(text));
+    } catch (const platform::EConvertError&) {
+      // The field's own words are the toolkit's; the operator is told in
+      // the window's.
+      if (!onRefused) throw;
+      onRefused(column, FromQt(text));
+      return;
+    }
     stored = true;
   });
-  if (stored) {
-    const QString stored = ToQt(table_.FieldByName(FieldName(index.column())).AsString());
-    rows_[static_cast<size_t>(index.row())][index.column()] = stored;
-    emit dataChanged(index, index);
-  }
   return stored;
 }
 
@@ -262,11 +308,17 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   setTabKeyNavigation(true);
   setItemDelegateForColumn(ArticleTableModel::kKsifra, new CodeDelegate(this));
   setItemDelegateForColumn(ArticleTableModel::kPorez, new TaxGroupDelegate(this));
-  for (int c = 0; c < ArticleTableModel::kColumns; ++c) setColumnWidth(c, kWidths[c]);
-  // The code column was made to show all thirteen digits; with a wider font
-  // it grows so that it still does.
-  const int code = fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 10;
-  if (code > kWidths[ArticleTableModel::kKsifra]) setColumnWidth(ArticleTableModel::kKsifra, code);
+  model_->onRefused = [this](int column, const std::string& text) {
+    art_.GridValueRefused(ArticleTableModel::FieldName(column), text);
+  };
+  // The columns were laid out for a small font; each grows so that what it
+  // holds at its widest still shows whole: the thirteen digits of a code or
+  // a bar code, an article number of the printer, a price in the millions.
+  const char* const widest[] = {"0000000000000", "60000", "0000000000000", "", "9999999.99", "8"};
+  for (int c = 0; c < ArticleTableModel::kColumns; ++c) {
+    const int content = *widest[c] ? fontMetrics().horizontalAdvance(QString::fromLatin1(widest[c])) + 12 : 0;
+    setColumnWidth(c, std::max(kWidths[c], content));
+  }
   horizontalHeader()->setHighlightSections(false);
   verticalHeader()->setDefaultSectionSize(20);
   verticalHeader()->setFixedWidth(14);
@@ -279,13 +331,48 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
     following_ = false;
     FollowTable();
   });
+  // Rows that come or go above the top of the view leave the rows on the
+  // screen where they were.
+  connect(model_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { KeepTopRow(first, last - first + 1); });
+  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { KeepTopRow(first, -(last - first + 1)); });
   // The grid's current row is the table's current record, wherever the
-  // table's cursor has gone (the navigator, the device loops).
-  connect(model_, &ArticleTableModel::Reloaded, this, [this] { FollowTable(); });
+  // table's cursor has gone (the navigator, a reload).
+  connect(model_, &ArticleTableModel::CursorMoved, this, [this] { FollowTable(); });
+  FollowTable();
+}
+
+void ArticleGrid::KeepTopRow(int first, int count) {
+  const int top = rowAt(0);
+  if (top < 0 || first >= top) return;
+  QScrollBar* bar = verticalScrollBar();
+  bar->setValue(bar->value() + count * (verticalScrollMode() == ScrollPerItem ? 1 : rowHeight(top)));
+}
+
+void ArticleGrid::SetOperationRunning(bool running) {
+  if (running == model_->ReadOnly()) return;
+  if (running && state() == EditingState) {
+    // The loop has already taken the table's cursor: an editor still open
+    // is closed without writing, which would move that cursor.
+    QWidget* editor = QApplication::focusWidget();
+    if (editor && viewport()->isAncestorOf(editor)) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+  }
+  model_->SetReadOnly(running);
+  if (running) return;
+  // Once the operation is over, the table's cursor comes to the row the
+  // operator stands on, rather than the operator's place going to wherever
+  // the loop left the cursor.
+  const QModelIndex place = currentIndex();
+  if (place.isValid() && place.row() < model_->rowCount())
+    platform::RunHandler([&] { model_->MoveTo(place.row()); });
   FollowTable();
 }
 
 void ArticleGrid::FollowTable() {
+  // While a device loop walks the table its cursor is the loop's, not the
+  // operator's.
+  if (model_->ReadOnly()) return;
   const int row = model_->CurrentRow();
   if (row < 0) return;
   const int column = currentIndex().isValid() ? currentIndex().column() : ArticleTableModel::kKsifra;
@@ -297,7 +384,7 @@ void ArticleGrid::FollowTable() {
 }
 
 void ArticleGrid::CurrentCellChanged(const QModelIndex& current, const QModelIndex& previous) {
-  if (following_ || !current.isValid()) return;
+  if (following_ || !current.isValid() || model_->ReadOnly()) return;
   if (previous.isValid() && previous.column() != current.column()) {
     const int row = previous.row();
     // A new row nobody has typed into stays empty, so that it can be
@@ -326,7 +413,6 @@ void ArticleGrid::AddRow(bool atEnd) {
       art_.setArtikli.Insert();
     }
   });
-  model_->Reload();
   FollowTable();
 }
 
@@ -341,7 +427,6 @@ void ArticleGrid::DeleteRow() {
       art_.setArtikli.Delete();
     });
   }
-  model_->Reload();
   FollowTable();
 }
 
@@ -349,12 +434,29 @@ void ArticleGrid::DropEmptyNewRow() {
   const int row = model_->InsertRow();
   if (row < 0 || !model_->RowEmpty(row)) return;
   platform::RunHandler([&] { art_.setArtikli.Cancel(); });
-  model_->Reload();
 }
 
 void ArticleGrid::keyPressEvent(QKeyEvent* event) {
-  const QModelIndex cell = currentIndex();
   const int key = event->key();
+  // While a device operation runs the grid scrolls and nothing more.
+  if (model_->ReadOnly()) {
+    switch (key) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        QTableView::keyPressEvent(event);
+        break;
+      default:
+        event->ignore();
+    }
+    return;
+  }
+  const QModelIndex cell = currentIndex();
   if (key == Qt::Key_Down && cell.isValid() && cell.row() == model_->rowCount() - 1 && model_->InsertRow() < 0) {
     AddRow(true);
     return;
@@ -370,7 +472,6 @@ void ArticleGrid::keyPressEvent(QKeyEvent* event) {
   if (key == Qt::Key_Escape && art_.setArtikli.GetState() != platform::DataSet::State::Browse) {
     // Throws away what was typed into the record (or the new row).
     platform::RunHandler([&] { art_.setArtikli.Cancel(); });
-    model_->Reload();
     return;
   }
   QTableView::keyPressEvent(event);
@@ -378,6 +479,7 @@ void ArticleGrid::keyPressEvent(QKeyEvent* event) {
 
 void ArticleGrid::focusOutEvent(QFocusEvent* event) {
   QTableView::focusOutEvent(event);
+  if (model_->ReadOnly()) return;
   if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
   QWidget* now = QApplication::focusWidget();
   // The cell editors are the grid's own.
@@ -387,7 +489,7 @@ void ArticleGrid::focusOutEvent(QFocusEvent* event) {
 
 // ---- Window ------------------------------------------------------------------
 
-ArtView::ArtView(TfrmArt& art, platform::Host& host) : FormView(art) {
+ArtView::ArtView(TfrmArt& art, platform::Host& host) : FormView(art), art_(art) {
   setFixedSize(art.Width(), art.Height());
   BindControls();
 
@@ -397,7 +499,7 @@ ArtView::ArtView(TfrmArt& art, platform::Host& host) : FormView(art) {
 
   // The navigator: first, previous, next and last only.
   const platform::TControl& n = art.DBNavigator1;
-  auto* navigator = new QWidget(this);
+  auto* navigator = navigator_ = new QWidget(this);
   navigator->setObjectName(QStringLiteral("DBNavigator1"));
   navigator->setGeometry(n.Left(), n.Top(), n.Width(), n.Height());
   struct Step {
@@ -427,6 +529,34 @@ ArtView::ArtView(TfrmArt& art, platform::Host& host) : FormView(art) {
   if (auto* write = qobject_cast<QPushButton*>(WidgetOf("BtnWrite")))
     connect(write, &QPushButton::clicked, grid_, [this] { grid_->setFocus(); });
   if (auto* count = WidgetOf("LblCount")) count->setProperty("alignment", QVariant::fromValue(Qt::AlignRight));
+
+  // A device operation runs while its buttons are off: the grid only shows
+  // meanwhile, and the navigator, which would move the loop's cursor,
+  // rests.
+  subscription_ = art.Subscribe([this](platform::TForm&, platform::TControl* changed) {
+    if (!changed || changed == &art_.BtnKasaRead) FollowOperation();
+  });
+  FollowOperation();
+}
+
+ArtView::~ArtView() { art_.Unsubscribe(subscription_); }
+
+void ArtView::FollowOperation() {
+  const bool running = art_.DeviceOperationRunning();
+  navigator_->setEnabled(!running);
+  if (running) {
+    grid_->SetOperationRunning(true);
+    return;
+  }
+  // The buttons come back inside the answer that ends the loop, which may
+  // still have the table to finish: the grid takes the table back once
+  // that answer has been handled.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!art_.DeviceOperationRunning()) grid_->SetOperationRunning(false);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace gui

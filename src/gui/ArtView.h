@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <functional>
+#include <string>
 #include <QTableView>
 #include <vector>
 
@@ -18,12 +20,12 @@ class Host;
 
 namespace gui {
 
-// The article table as rows and columns. The table component has one
-// cursor, shared with the bridge's own walks through the table, so the
-// model reads it only at moments it chooses (Reload) and keeps what it read:
-// a walk in browse state, with the cursor put back where it was; while a
-// record is being edited or inserted only that record is read, from its
-// edit buffer, because moving the cursor would post or drop it.
+// The article table as rows and columns, read where the table shows its
+// rows (the record being edited or inserted from its edit buffer) without
+// moving its cursor, which the bridge's own walks through the table share.
+// Each change of the table reaches the view as what it did (a row added,
+// gone, moved, changed), so that rows arriving from the device neither
+// reset the grid nor move what the operator is looking at.
 class ArticleTableModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -40,38 +42,39 @@ class ArticleTableModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  // Writes through the field's text form; a value the field refuses goes to
-  // the error display and the cell keeps what it held.
+  // Writes through the field's text form; a value the field refuses is
+  // told to the operator and the cell keeps what it held.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-  // Reads the table again now. Changes of the table ask for this themselves,
-  // once the code that made them has returned to the loop.
-  void Reload();
+  // While a device operation runs the grid only shows: nothing is edited
+  // and the table's cursor is the loop's.
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  bool ReadOnly() const { return readOnly_; }
   // The grid row of the table's current record, -1 when the table is empty.
   int CurrentRow() const;
   // The row of a record being inserted (it is not in the table yet), or -1.
-  int InsertRow() const { return insertRow_; }
+  int InsertRow() const;
   // Nothing shown in any cell of the row.
   bool RowEmpty(int row) const;
   // Puts the table's cursor on the record of a grid row. Leaving a record
   // being edited posts it, leaving an untouched new one drops it.
   void MoveTo(int row);
+  // What a refused value is told with: the column's title and the text.
+  std::function<void(int column, const std::string& text)> onRefused;
 
  signals:
-  // Every Reload, also when only the table's cursor moved.
-  void Reloaded();
+  // The table's cursor moved (or the table was read anew).
+  void CursorMoved();
 
  private:
-  void ScheduleReload();
-  QStringList CurrentValues();
+  void Changed(const platform::DataSet::Change& change);
+  QString Text(int row, int column) const;
 
   platform::DataSet& table_;
   int subscription_ = 0;
-  std::vector<QStringList> rows_;      // what the grid shows
-  std::vector<QStringList> browsed_;   // the table as last walked
-  int insertRow_ = -1;
-  bool reading_ = false;
-  bool scheduled_ = false;
+  int fields_[kColumns] = {};
+  int count_ = 0;  // the rows the view knows of
+  bool readOnly_ = false;
 };
 
 // The grid: edit in place, tab between columns, a new row below the last,
@@ -84,6 +87,8 @@ class ArticleGrid : public QTableView {
   ArticleTableModel& Model() { return *model_; }
   // Brings the grid's current cell to the table's current record.
   void FollowTable();
+  // A device operation has begun or ended: the grid shows only meanwhile.
+  void SetOperationRunning(bool running);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -94,6 +99,7 @@ class ArticleGrid : public QTableView {
   void AddRow(bool atEnd);
   void DeleteRow();
   void DropEmptyNewRow();
+  void KeepTopRow(int first, int count);
 
   TfrmArt& art_;
   platform::Host& host_;
@@ -106,10 +112,16 @@ class ArtView : public FormView {
 
  public:
   ArtView(TfrmArt& art, platform::Host& host);
+  ~ArtView() override;
   ArticleGrid& Grid() { return *grid_; }
 
  private:
+  void FollowOperation();
+
+  TfrmArt& art_;
   ArticleGrid* grid_;
+  QWidget* navigator_;
+  int subscription_ = 0;
 };
 
 }  // namespace gui

@@ -245,9 +245,47 @@ TEST_F(WindowsTest, TheArticleGridRefusesATaxGroupOutsideItsPickList) {
     Press(w, "OK");
   });
   Click(MainButton("BitBtn1"));
+  // Told in the message dialog, in the operator's words.
   ASSERT_GE(shown.size(), mark + 1);
-  EXPECT_EQ(shown[mark].substr(0, shown[mark].find('|')), "Brelint") << "the error display";
-  EXPECT_NE(shown[mark].find("PORESKA_GRUPA"), std::string::npos) << shown[mark];
+  EXPECT_EQ(shown[mark], "Greska!|Poreska grupa mora biti broj od 0 do 8!");
+}
+
+TEST_F(WindowsTest, TheArticleGridShowsWholeCodesAndPricesAndEditsACodeFromWhatItHolds) {
+  StartProgram(1);
+  Click(MainButton("BtnStart1"));
+  platform::DataSet& t = app->frmArt.setArtikli;
+  for (auto [sifra, price] : {std::pair{2, 120.5}, std::pair{3, 50.0}}) {
+    t.Append();
+    t.FieldByName("KSIFRA").SetAsString("8600000000012");
+    t.FieldByName("SIFRA").SetAsInteger(sifra);
+    t.FieldByName("BARKOD").SetAsString("8600000000012");
+    t.FieldByName("NAZIV").SetAsString("SOK");
+    t.FieldByName("CENA").SetAsFloat(price);
+    t.Post();
+  }
+  Then([&](QWidget& w) {
+    Settle();
+    using M = gui::ArticleTableModel;
+    EXPECT_EQ(Cell(1, M::kCena), QStringLiteral("120.50"));
+    EXPECT_EQ(Cell(2, M::kCena), QStringLiteral("50.00"));
+    // The thirteen digits fit their columns, within the cell's margins.
+    const int digits = Grid().fontMetrics().horizontalAdvance(QStringLiteral("8600000000012"));
+    for (int c : {M::kKsifra, M::kBarkod}) EXPECT_GE(Grid().columnWidth(c), digits + 8) << c;
+
+    // A digit typed on the cell goes over the stored code's first place.
+    ClickCell(1, M::kKsifra);
+    QTest::keyClick(&Grid(), Qt::Key_9);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : Grid().findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("9600000000012"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Cell(1, M::kKsifra), QStringLiteral("9600000000012"));
+    Press(w, "OK");
+  });
+  Click(MainButton("BitBtn1"));
 }
 
 // Enter on the start's question about files left in the receipt folder
