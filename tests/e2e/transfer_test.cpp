@@ -27,11 +27,16 @@ struct TransferTest : ::testing::TestWithParam<int> {
 
   int model() const { return GetParam(); }
 
-  void SetUp() override {
+  // The device, with what its script says, and the configuration for it.
+  void Prepare(const std::string& script = "") {
     ASSERT_FALSE(dir.path.empty());
     for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
     // Unpaced: a whole memory at wire speed takes minutes (bench/ measures it).
     std::vector<std::string> args{"--model", std::to_string(model()), "--factory", "123456", "--no-pace"};
+    if (!script.empty()) {
+      WriteFile(dir / "device.script", script);
+      args.insert(args.end(), {"--script", dir / "device.script"});
+    }
     if (model() == 4) {
       args.insert(args.end(), {"--tcp", "0"});
       device = std::make_unique<Child>(DEVSIM_BIN, args, dir.path);
@@ -91,6 +96,7 @@ struct TransferTest : ::testing::TestWithParam<int> {
 };
 
 TEST_P(TransferTest, PushThenPullGivesTheTableBack) {
+  Prepare();
   Import(false);
   const std::string before = Table();
   std::string out;
@@ -100,6 +106,7 @@ TEST_P(TransferTest, PushThenPullGivesTheTableBack) {
 }
 
 TEST_P(TransferTest, ClearDeviceThenPullLeavesOnlyTheTestRow) {
+  Prepare();
   Import(true);
   std::string out;
   ASSERT_EQ(Brelint({"articles", "push"}, &out), 0) << out;
@@ -119,6 +126,7 @@ TEST_P(TransferTest, ClearDeviceThenPullLeavesOnlyTheTestRow) {
 }
 
 TEST_P(TransferTest, IkSysIntoARunningBridgeEndsAndTheBridgeGoesOn) {
+  Prepare();
   Import(true);
   std::string out;
   ASSERT_EQ(Brelint({"articles", "push"}, &out), 0) << out;
@@ -145,6 +153,33 @@ TEST_P(TransferTest, IkSysIntoARunningBridgeEndsAndTheBridgeGoesOn) {
   WriteFile(dir / "UKasu/XX.sys", "");
   EXPECT_TRUE(WaitForFile(dir / "IzKase/XX.err", kWaitMs)) << bridge.Output();
   EXPECT_EQ(bridge.Stop(), 0);
+}
+
+// A device that refuses the emptying, or says nothing to a read: the run
+// ends non-zero with the message, and the table keeps its rows.
+TEST_P(TransferTest, ARefusalOrASilenceEndsNonZeroWithTheMessage) {
+  struct Case {
+    const char* script;
+    const char* verb;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"daily-report-due", "clear-device", "Morate prvo uraditi dnevni izvestaj da bi ispraznili kasu!"},
+      {"daily-report-due", "clear-device", "Morate prvo uraditi dnevni izvestaj da bi ispraznili kasu!"},
+      {"on 0x14 silent always", "pull", "Doslo je do greske u komunikaciji!"},
+      {"on 0x0F refuse clearing", "clear-device", "Brisanje baze artikala u toku."},
+      {"daily-report-due", "clear-device", "Morate uraditi dnevni izvestaj da bi ispraznili kasu!"},
+  };
+  const Case& c = cases[model() - 1];
+  Prepare(std::string(c.script) + "\n");
+  Import(true);
+  const std::string before = Table();
+  std::string out;
+  EXPECT_EQ(Brelint({"articles", c.verb}, &out), 1) << out;
+  EXPECT_NE(out.find(std::string("brelint: ") + c.message), std::string::npos) << out;
+  if (std::string(c.verb) == "clear-device") {
+    EXPECT_EQ(Table(), before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, TransferTest, ::testing::Values(1, 2, 3, 4, 5));
