@@ -241,4 +241,30 @@ bool DiskFileSystem::WriteFile(const std::string& path, const std::string& conte
   return static_cast<bool>(out);
 }
 
+bool DiskFileSystem::WriteFileWhole(const std::string& path, const std::string& content) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string hidden = folder + "." + name + ".new";
+  if (!WriteFile(hidden, content)) return false;
+  if (std::rename(hidden.c_str(), path.c_str()) == 0) return true;
+  std::remove(hidden.c_str());
+  return false;
+}
+
+std::optional<DateTime> DiskFileSystem::ModifiedAt(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  DateTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  return t;
+}
+
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Devices.h"
+
 namespace platform {
 
 enum class EntryKind { File, Directory, Link, Other };
@@ -39,6 +41,14 @@ class FileSystem {
   virtual bool WriteFile(const std::string& path, const std::string& content) = 0;
   // True while another program still has the file open for writing.
   virtual bool BeingWritten(const std::string& path) = 0;
+  // Replaces the file whole or not at all: a reader sees the old content or
+  // the new, never a part. Without a way to do that, a plain write.
+  virtual bool WriteFileWhole(const std::string& path, const std::string& content) { return WriteFile(path, content); }
+  // The local time the file was last written, or nothing when it is gone.
+  virtual std::optional<DateTime> ModifiedAt(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 // The real one, on std::filesystem and the operating system.
@@ -55,6 +65,9 @@ class DiskFileSystem : public FileSystem {
   std::optional<std::string> ReadFile(const std::string& path) override;
   bool WriteFile(const std::string& path, const std::string& content) override;
   bool BeingWritten(const std::string& path) override;
+  // Written beside it under a hidden name, then renamed over it.
+  bool WriteFileWhole(const std::string& path, const std::string& content) override;
+  std::optional<DateTime> ModifiedAt(const std::string& path) override;
   // Keeps the last listing of each folder and lists again only after the
   // kernel's change notification (inotify) reported something in it, after
   // kFullListingMs in any case, and on every call where no notification
