@@ -3,6 +3,8 @@
 //
 //   brelint                     the windows
 //   brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--trace]
+//                      [--once] [--restart-after=SECONDS]
+//   brelint status              what the bridge of this directory does
 //   brelint config ...          the stored configuration (see ConfigCli.h)
 //   brelint articles ...        the article table and its text file
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,27 +36,40 @@
 #include "platform/Tracing.h"
 #include "platform/qt/QtLoop.h"
 #include "platform/qt/QtSerialPort.h"
+#include "platform/Cp1251.h"
 #include "shell/App.h"
+#include "shell/Service.h"
+#include "shell/StatusCli.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Upotreba: brelint [--headless [--choice=1|2|3] [--confirm=yes|no] [--trace]]\n"
+    "Upotreba: brelint [--trace]\n"
+    "          brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--trace] [--once] [--restart-after=SEKUNDE]\n"
+    "          brelint status\n"
     "          brelint config get [POLJE...] | brelint config set POLJE=VREDNOST...\n"
-    "          brelint articles export FAJL | brelint articles import FAJL";
+    "          brelint articles export FAJL | brelint articles import FAJL\n"
+    "          brelint --version | brelint --help";
 
 struct Options {
   bool headless = false;
   bool trace = false;
   platform::AnswerPolicy policy;
+  ServiceOptions service;
   // Hidden: takes a picture of every window into this folder and ends.
   std::string screenshots;
 };
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-// False when an argument is not understood.
-bool ParseOptions(const std::vector<std::string>& args, Options& o) {
+bool Seconds(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = std::stoi(text);
+  return true;
+}
+
+// The first argument that is not understood; empty when all are.
+std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
   for (const std::string& a : args) {
     if (a == "--headless") {
       o.headless = true;
@@ -63,13 +79,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
       o.policy.choice = a.back() - '0';
     } else if (a == "--confirm=yes" || a == "--confirm=no") {
       o.policy.confirm = a == "--confirm=yes";
+    } else if (a == "--once") {
+      o.service.once = true;
+    } else if (StartsWith(a, "--restart-after=") && Seconds(a.substr(16), o.service.restartAfterSeconds)) {
     } else if (StartsWith(a, "--screenshot=") && a.size() > 13) {
       o.screenshots = a.substr(13);
     } else {
-      return false;
+      return a;
     }
   }
-  return true;
+  return {};
+}
+
+// Prints one headless line in UTF-8.
+void PrintLine(const std::string& line) {
+  const std::string utf8 = platform::Cp1251ToUtf8(line + "\n");
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
 }
 
 // SIGTERM and SIGINT end the program as closing the main window does. The
@@ -183,31 +209,23 @@ class HeadlessQtHost : public platform::HeadlessHost {
   }
 };
 
-// Headless mode has no buttons to look at: it says when the bridge starts
-// and stops.
-void PrintRunningState(TForm1& form) {
-  auto last = std::make_shared<int>(-1);
-  form.Subscribe([last](platform::TForm& f, platform::TControl* changed) {
-    auto& main = static_cast<TForm1&>(f);
-    if (changed != &main.BtnStart1 && changed != &main.BtnStart) return;
-    const int started = main.BtnStart1.Visible() ? 1 : 0;
-    if (started == *last) return;
-    *last = started;
-    std::printf("STATUS %s\n", started ? "started" : "stopped");
-    std::fflush(stdout);
-  });
-}
-
 int RunHeadless(int argc, char** argv, const Options& o) {
   QCoreApplication qapp(argc, argv);
   Computer computer(o.trace);
   HeadlessQtHost host(o.policy);
   Application app(computer.EnvFor(host));
-  PrintRunningState(app.Form1);
+  // Headless mode has no window to look at: every event is a line.
+  HeadlessService service(app, o.service, PrintLine, [](int code) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+                              Qt::QueuedConnection);
+  });
+  app.activity.KeepStatusFile(app.env.WorkFile(kStatusFile));
   SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
   app.Run();
-  qapp.exec();
-  return Finish(app);
+  service.Begin();
+  const int code = qapp.exec();
+  Finish(app);
+  return code;
 }
 
 // ---- Windows -----------------------------------------------------------------
@@ -286,6 +304,7 @@ int RunWindows(int argc, char** argv, const Options& o) {
   gui::QtHost host;
   Application app(computer.EnvFor(host));
   gui::Windows windows(app, host);
+  app.activity.KeepStatusFile(app.env.WorkFile(kStatusFile));
   SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
   if (!o.screenshots.empty()) {
     // The instructions window of a failed link is closed as it comes up.
@@ -306,15 +325,28 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "config") return RunConfigCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "articles") return RunArticlesCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "status") return RunStatusCommand({args.begin() + 1, args.end()});
 
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s\n", kUsage);
     return 0;
   }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("Brelint v%s\n", kVersion);
+    return 0;
+  }
   Options o;
-  if (!ParseOptions(args, o)) {
-    std::fprintf(stderr, "%s\n", kUsage);
+  if (const std::string unknown = ParseOptions(args, o); !unknown.empty()) {
+    std::fprintf(stderr, "brelint: nepoznata opcija: %s\n%s\n", unknown.c_str(), kUsage);
     return 2;
+  }
+  // Two bridges on one set of folders would take the same files.
+  platform::InstanceLock lock(kLockFile);
+  if (!lock.Held()) {
+    const std::optional<long> first = platform::LockHolder(kLockFile);
+    std::fprintf(stderr, "brelint: u ovom direktorijumu vec radi Brelint (pid %s).\n",
+                 first ? std::to_string(*first).c_str() : "?");
+    return 1;
   }
   if (o.headless) return RunHeadless(argc, argv, o);
   return RunWindows(argc, argv, o);

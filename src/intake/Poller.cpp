@@ -232,6 +232,7 @@ void TForm1::TimerTimer() {
     // A file its writer has not closed yet is left for a later tick; it still
     // holds the receipts back, as every command file does.
     if (env.fs.BeingWritten(platform::JoinPath(CommandFolder(), name))) return;
+    if (windows) windows->FileTaken(name);
     HandleCommandFile(*this, name);
     return;
   }
@@ -244,5 +245,6 @@ void TForm1::TimerTimer() {
   if (env.fs.BeingWritten(platform::JoinPath(ReceiptFolder(), next))) return;
   Timer.SetEnabled(false);
   receipt.bonFileName = next;
+  if (windows) windows->FileTaken(next);
   Obrada();
 }

@@ -57,6 +57,20 @@ std::string TodayFolder(TForm1& f) {
   return {};
 }
 
+// The operator is told how the file ended; the silence handling may have
+// said it was given up.
+void Report(TForm1& f, FileEnd end) {
+  if (f.givenUp) end.result = *f.givenUp;
+  if (f.windows) f.windows->FileEnded(end);
+}
+
+// The first line of a description that says something.
+std::string FirstLine(const std::string& errorText) {
+  std::size_t start = 0;
+  while (start < errorText.size() && (errorText[start] == '\r' || errorText[start] == '\n')) ++start;
+  return errorText.substr(start, errorText.find_first_of("\r\n", start) - start);
+}
+
 // Creates the receipt and command folders when they are missing and tells
 // the operator when one of them cannot be created.
 void RepairInputFolders(TForm1& f) {
@@ -75,7 +89,9 @@ void TForm1::Prebaci(const std::string& fileName, bool fromReceiptFolder) {
   if (!day.empty()) {
     const std::string from = platform::JoinPath(fromReceiptFolder ? ReceiptFolder() : CommandFolder(), fileName);
     MoveReplacing(env.fs, from, platform::JoinPath(day, fileName), link.frameSequence);
+    Report(*this, {fileName, FileResult::Archived, true, fileName, {}, -1});
   }
+  givenUp.reset();
   RepairInputFolders(*this);
 }
 
@@ -85,7 +101,9 @@ void TForm1::PrebaciTessaro(const std::string& fileName, bool fromReceiptFolder,
     const std::string from = platform::JoinPath(fromReceiptFolder ? ReceiptFolder() : CommandFolder(), fileName);
     const std::string to = Head(fileName, 5) + "." + std::to_string(receiptNumber) + ".bon";
     MoveReplacing(env.fs, from, platform::JoinPath(day, to), link.frameSequence);
+    Report(*this, {fileName, FileResult::Archived, true, to, {}, receiptNumber});
   }
+  givenUp.reset();
   RepairInputFolders(*this);
 }
 
@@ -96,11 +114,13 @@ void TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
   const std::string opisName = (fromReceiptFolder ? Head(fileName, 5) : fileName) + ".opis";
 
   const bool described = env.fs.WriteFile(platform::JoinPath(errors, opisName), DescriptionText(errorText));
+  const std::string firstLine = FirstLine(errorText);
   // Emptied either way: the next rejected file must not inherit these
   // messages, and a file left in place is checked afresh when taken again.
   errorText.clear();
   if (described) {
     MoveReplacing(env.fs, from, platform::JoinPath(errors, errName), link.frameSequence);
+    Report(*this, {fileName, FileResult::Rejected, false, errName, firstLine, -1});
   } else if (windows) {
     // Without its description the point-of-sale application could not tell
     // why the file was refused, so the file stays in its input folder. The
@@ -111,6 +131,7 @@ void TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
                          "Nije moguce upisati opis greske! Proverite direktorijum za greske.");
     if (running) Stop();
   }
+  givenUp.reset();
   RepairInputFolders(*this);
 }
 

@@ -68,7 +68,7 @@ TEST_F(WindowsTest, StartAndStopShowOneOfTheTwoButtonsAndLockTheOthersWhileStart
   EXPECT_EQ(MainState(), "Stop -BitBtn1 -BtnKonfig -BtnIzvestaji");
   EXPECT_TRUE(f().Timer.Enabled());
   EXPECT_EQ(windows->Main().windowTitle(), QStringLiteral("Brelint v3.5.3"));
-  EXPECT_EQ(windows->Main().size(), QSize(300, 290));
+  EXPECT_EQ(windows->Main().size(), QSize(300, 590));
 }
 
 TEST_F(WindowsTest, EachStartRefusalIsShownInTheMessageDialog) {
