@@ -49,6 +49,13 @@ TForm1::TForm1(Env& e)
   BtnGreske.SetBounds(8, 550, 138, 28);
   BtnArhiva.SetBounds(154, 550, 138, 28);
 
+  // Each table takes only a file of its own kind: Konfiguracija.dat and
+  // artikli.dat are easily swapped by hand.
+  for (platform::DataSet* t : {&SetKonfiguracija, &setArtikli}) {
+    std::vector<std::string> names;
+    for (const platform::FieldDef& d : t->FieldDefs()) names.push_back(d.name);
+    t->SetRequiredFields(std::move(names));
+  }
   OtvoriKonfiguraciju();
   OtvoriArtikle();
 }
@@ -98,16 +105,16 @@ void TForm1::OpenSerial() {
 void TForm1::Stop() {
   running = 0;
   Timer.SetEnabled(false);
-  if (windows) windows->ShowStopped();
+  windows->ShowStopped();
   // The TCP connection stays: the printer's reader keeps it.
   if (LinkIsSerial() && ComPort.Connected()) ComPort.Close();
   // The receipt that was in hand is taken again after the next Start.
   receipt.bonFileName.clear();
 }
 
-LiveSettings TForm1::Live() const { return windows ? windows->Live() : LiveSettings{}; }
-bool TForm1::LinkIsSerial() const { return windows && windows->SerialChosen(); }
-bool TForm1::LinkIsTcp() const { return windows && windows->TcpChosen(); }
+LiveSettings TForm1::Live() const { return windows->Live(); }
+bool TForm1::LinkIsSerial() const { return windows->SerialChosen(); }
+bool TForm1::LinkIsTcp() const { return windows->TcpChosen(); }
 std::string TForm1::ReceiptFolder() const { return Live().receiptFolder; }
 std::string TForm1::CommandFolder() const { return Live().commandFolder; }
 std::string TForm1::ErrorFolder() const { return Live().errorFolder; }

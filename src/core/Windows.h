@@ -46,16 +46,20 @@ enum class FileResult {
   Rejected,         // in the error folder with its description
   SilenceGivenUp,   // the device fell silent and the file was not carried out as confirmed
   OperatorGivenUp,  // the operator chose "Zaustavi" on the device's silence
+  // Left in its input folder:
+  SetAside,  // it could not be read or moved, and is no longer taken
+  NotMoved,  // its move failed and the bridge stopped
 };
 
 struct FileEnd {
   std::string name;  // as it was in its folder
   FileResult result = FileResult::Archived;
   // Where it went: today's archive folder, or the error folder, and its
-  // name there.
+  // name there; left in its input folder, no name.
   bool inArchive = true;
   std::string place;
-  // In the error folder: the first line of its description.
+  // In the error folder: the first line of its description. Left in its
+  // input folder: why.
   std::string description;
   // The device's receipt number the archive name carries; -1 for none.
   int64_t receiptNumber = -1;
@@ -121,4 +125,36 @@ class Windows {
   virtual void LinkFailed(const std::string& where, const std::string& error) = 0;
   virtual void WaitingForDevice(const std::string& file) = 0;
   virtual void DeviceAnswered() = 0;
+};
+
+// No windows at all, as on the command line: nothing is shown, a question
+// counts as closed without a choice, a confirmation as "Otkaz", and there
+// is no link, folder or option chosen; nobody is told of the work.
+class NoWindows : public Windows {
+ public:
+  int AskChoice(const std::string&, const std::string&) override { return 0; }
+  void SetChoiceCaptions(const std::string&, const std::string&, const std::string&) override {}
+  void ShowMessage(MessageMode, const std::string&, const std::string&) override {}
+  bool AskConfirm(const std::string&, const std::string&) override { return false; }
+  bool DialogShowing() const override { return false; }
+  void CloseDialog() override {}
+  void EnableArticleButtons(ArticleButtons) override {}
+  void DisableArticleButtons() override {}
+  void SetArticleCounter(const std::string&) override {}
+  void ShowStopped() override {}
+  void ShowReady(bool) override {}
+  bool CloseReportsWindow() override { return false; }
+  bool CloseArticleWindow() override { return false; }
+  void Start() override {}
+  void ConfigurationApplied() override {}
+  LiveSettings Live() const override { return {}; }
+  bool TcpChosen() const override { return false; }
+  bool SerialChosen() const override { return false; }
+  void WhenDialogFree(std::function<void()> show) override { show(); }
+  void FileTaken(const std::string&) override {}
+  void FileEnded(const FileEnd&) override {}
+  void LinkOpened(const std::string&) override {}
+  void LinkFailed(const std::string&, const std::string&) override {}
+  void WaitingForDevice(const std::string&) override {}
+  void DeviceAnswered() override {}
 };

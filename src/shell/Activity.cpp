@@ -143,6 +143,12 @@ void Activity::FileEnded(const FileEnd& end) {
     case FileResult::OperatorGivenUp:
       Line("FILE " + e.name + " given-up operater je izabrao Zaustavi, u folderu gresaka " + e.place);
       break;
+    case FileResult::SetAside:
+      Line("FILE " + e.name + " set-aside " + e.description);
+      break;
+    case FileResult::NotMoved:
+      Line("FILE " + e.name + " not-moved " + e.description);
+      break;
   }
   if (file_ == e.name) file_.clear();
   if (state_ == State::Waiting) {
@@ -245,6 +251,27 @@ void Activity::Rebuild() {
       found.push_back(std::move(e));
     }
   }
+  // Files set aside stay in their input folders, named in the list of the
+  // working directory; the list's time is when the last one was added.
+  const std::string asideList = f_.env.WorkFile(kSetAsideFile);
+  if (const std::optional<platform::DateTime> at = fs.ModifiedAt(asideList); at && SameDay(*at, now)) {
+    const std::string text = fs.ReadFile(asideList).value_or("");
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t nl = text.find('\n', start);
+      if (nl == std::string::npos) nl = text.size();
+      std::string key = text.substr(start, nl - start);
+      start = nl + 1;
+      if (!key.empty() && key.back() == '\r') key.pop_back();
+      const std::size_t slash = key.find('/');
+      if (slash == std::string::npos || slash + 1 == key.size()) continue;
+      Entry e;
+      e.time = *at;
+      e.inArchive = false;
+      e.name = key.substr(slash + 1);
+      e.result = FileResult::SetAside;
+      found.push_back(std::move(e));
+    }
+  }
   std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return Key(a.time) < Key(b.time); });
   entries_.clear();
   totalsDay_ = DayName(now);
@@ -283,8 +310,12 @@ std::string Activity::LinkText() const {
 }
 
 std::string Activity::TotalsText() const {
-  return "Danas: arhivirano " + std::to_string(totals_[0]) + ", odbijeno " + std::to_string(totals_[1]) +
-         ", bez odgovora " + std::to_string(totals_[2]) + ", prekinuo operater " + std::to_string(totals_[3]);
+  std::string s = "Danas: arhivirano " + std::to_string(totals_[0]) + ", odbijeno " + std::to_string(totals_[1]) +
+                  ", bez odgovora " + std::to_string(totals_[2]) + ", prekinuo operater " + std::to_string(totals_[3]);
+  // Files left in their folder are rare: named only on a day that has one.
+  if (totals_[4] > 0) s += ", izdvojeno " + std::to_string(totals_[4]);
+  if (totals_[5] > 0) s += ", nije premesteno " + std::to_string(totals_[5]);
+  return s;
 }
 
 std::string Activity::EntryText(const Entry& e) {
@@ -303,6 +334,12 @@ std::string Activity::EntryText(const Entry& e) {
       break;
     case FileResult::OperatorGivenUp:
       r = "prekinut (Zaustavi), u greskama " + e.place;
+      break;
+    case FileResult::SetAside:
+      r = e.description.empty() ? std::string("izdvojen, vise se ne uzima") : "izdvojen: " + e.description;
+      break;
+    case FileResult::NotMoved:
+      r = "nije premesten u " + e.description + ", rad zaustavljen";
       break;
   }
   return Clock(e.time) + "  " + e.name + "  " + r;

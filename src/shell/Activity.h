@@ -34,6 +34,8 @@ class Activity {
   };
 
   static constexpr std::size_t kListed = 50;
+  // One total per FileResult.
+  static constexpr std::size_t kResults = 6;
 
   explicit Activity(TForm1& form);
   ~Activity();
@@ -70,7 +72,7 @@ class Activity {
   State state() const { return state_; }
   const std::deque<Entry>& Entries() const { return entries_; }
   // Today's totals by FileResult.
-  const std::array<int, 4>& Totals() const { return totals_; }
+  const std::array<int, kResults>& Totals() const { return totals_; }
   // The cause of the last failed link opening; empty once it opened.
   const std::string& LinkCause() const { return linkCause_; }
   // The texts the main window shows.
@@ -105,7 +107,7 @@ class Activity {
   platform::DateTime lastAnswer_;
   std::string lastSaid_;
   std::deque<Entry> entries_;
-  std::array<int, 4> totals_{};
+  std::array<int, kResults> totals_{};
   std::string totalsDay_;
   std::string statusFile_;
   std::string shownStatus_;

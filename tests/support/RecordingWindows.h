@@ -58,7 +58,7 @@ class RecordingWindows : public Windows {
   void WhenDialogFree(std::function<void()> show) override { show(); }
   void FileTaken(const std::string& name) override { calls.push_back("taken " + name); }
   void FileEnded(const FileEnd& end) override {
-    static const char* kResult[] = {"archived", "rejected", "silence", "operator"};
+    static const char* kResult[] = {"archived", "rejected", "silence", "operator", "set-aside", "not-moved"};
     calls.push_back("ended " + end.name + " " + kResult[static_cast<int>(end.result)] + " " + end.place +
                     (end.description.empty() ? "" : " | " + end.description));
   }
