@@ -63,9 +63,12 @@ std::string HeadlessService::Cause() {
     const std::string name = std::string("folder ") + folder.what;
     if (folder.path.empty()) return name + " nije podesen";
     if (!fs.DirectoryExists(folder.path)) return name + " ne postoji: " + folder.path;
-    // A hidden name: the poll passes over it.
+    // A hidden name: the poll passes over it. Made as a new file, so that
+    // nothing is written through a link planted under that name; a probe
+    // a crash left behind goes first.
     const std::string probe = platform::JoinPath(folder.path, ".brelint-proba");
-    if (!fs.WriteFile(probe, "")) return "u " + name + " nije moguce pisati: " + folder.path;
+    if (fs.FileExists(probe) || fs.IsLink(probe)) fs.DeleteFile(probe);
+    if (!fs.CreateNewFile(probe, "")) return "u " + name + " nije moguce pisati: " + folder.path + " (" + fs.LastError() + ")";
     fs.DeleteFile(probe);
   }
   return {};

@@ -19,6 +19,16 @@ struct ReadOnlyFolder : platform::DiskFileSystem {
     if (!folder.empty() && path.rfind(folder + "/", 0) == 0) return false;
     return DiskFileSystem::WriteFile(path, content);
   }
+  bool CreateNewFile(const std::string& path, const std::string& content) override {
+    if (!folder.empty() && path.rfind(folder + "/", 0) == 0) {
+      error = "Permission denied";
+      return false;
+    }
+    error.clear();
+    return DiskFileSystem::CreateNewFile(path, content);
+  }
+  std::string LastError() const override { return error.empty() ? DiskFileSystem::LastError() : error; }
+  std::string error;
 };
 
 struct ServiceTest : BridgeFixture {
@@ -51,7 +61,8 @@ TEST_F(ServiceTest, AnUnwritableFolderIsNamedOnceAndTheStartFollowsWhenItIsWrita
   service->Begin();
   loop.Advance(HeadlessService::kRetryMs);
   loop.Advance(HeadlessService::kRetryMs);
-  EXPECT_THAT(lines, ElementsAre("STATUS cannot-start u folder za greske nije moguce pisati: " + greska));
+  EXPECT_THAT(lines, ElementsAre("STATUS cannot-start u folder za greske nije moguce pisati: " + greska +
+                                    " (Permission denied)"));
   EXPECT_EQ(f().running, 0);
 
   fs.folder.clear();
