@@ -437,7 +437,6 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "config") return RunConfigCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "articles") return RunArticlesCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "status") return RunStatusCommand({args.begin() + 1, args.end()});
-  if (!args.empty() && args[0] == "report") return RunReportCommand(argc, argv, {args.begin() + 1, args.end()});
 
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s\n", kUsage);
@@ -447,12 +446,14 @@ int main(int argc, char** argv) {
     std::printf("Brelint v%s\n", kVersion);
     return 0;
   }
+  const bool report = !args.empty() && args[0] == "report";
   Options o;
-  if (const std::string unknown = ParseOptions(args, o); !unknown.empty()) {
+  if (const std::string unknown = report ? std::string() : ParseOptions(args, o); !unknown.empty()) {
     std::fprintf(stderr, "brelint: nepoznata opcija: %s\n%s\n", unknown.c_str(), kUsage);
     return 2;
   }
-  // Two bridges on one set of folders would take the same files.
+  // Two bridges on one set of folders would take the same files; a report
+  // would drive the device the running bridge drives.
   platform::InstanceLock lock(kLockFile);
   if (!lock.Held()) {
     const std::optional<long> first = platform::LockHolder(kLockFile);
@@ -460,6 +461,7 @@ int main(int argc, char** argv) {
                  first ? std::to_string(*first).c_str() : "?");
     return 1;
   }
+  if (report) return RunReportCommand(argc, argv, {args.begin() + 1, args.end()});
   if (o.headless) return RunHeadless(argc, argv, o);
   return RunWindows(argc, argv, o);
 }

@@ -151,6 +151,46 @@ TEST_F(ReceiptsTest, RefusedSaleGoesToTheErrorFolderOnContinue) {
   EXPECT_EQ(Journal("RECEIPT CLOSED").size(), 1u) << ReadFile(dir / "journal.txt");
 }
 
+// A printed receipt whose move fails (today's folder in the archive is a
+// link, which is never followed) stays in its folder: it is listed with the
+// folder and the cause, the bridge stops saying why and `brelint status`
+// shows both. Started again after --restart-after, the default of
+// --interrupted gives the receipt up into the error folder unprinted.
+TEST_F(ReceiptsTest, AFailedMoveStopsTheBridgeWithItsCauseAndTheRestartSettlesTheFile) {
+  Prepare(1);
+  stdfs::create_directory(dir / "elsewhere");
+  stdfs::create_directory_symlink(dir / "elsewhere", dir / ("Arhiva/" + Today()));
+  auto device = StartDevice(1);
+  ASSERT_FALSE(device->pty.empty()) << device->child->Output();
+  auto bridge = StartBridge(device->pty, 1, {"--restart-after=3"});
+  ASSERT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs)) << bridge->Output();
+
+  WriteFile(dir / "Bon/00001.bon", Receipt({kKnown}));
+  const std::string cause = (dir / "Arhiva") + " (dnevni folder je simbolicka veza)";
+  ASSERT_TRUE(bridge->WaitForLine("FILE 00001.bon not-moved " + cause, kWaitMs)) << bridge->Output();
+  const auto stopped = bridge->WaitForLine("STATUS stopped Greska Fajl 00001.bon nije moguce premestiti u folder " +
+                                               cause + ". Rad je zaustavljen. Proverite folder i pritisnite Start.",
+                                           kWaitMs);
+  ASSERT_TRUE(stopped) << bridge->Output();
+  std::string status;
+  EXPECT_EQ(Status(status), 1) << status;
+  EXPECT_NE(status.find("Stanje: zaustavljen"), std::string::npos) << status;
+  EXPECT_NE(status.find("00001.bon  nije premesten u " + cause + ", rad zaustavljen"), std::string::npos) << status;
+  EXPECT_NE(status.find(", nije premesteno 1"), std::string::npos) << status;
+  EXPECT_TRUE(stdfs::exists(dir / "Bon/00001.bon"));
+  EXPECT_TRUE(stdfs::is_empty(dir / "elsewhere"));
+
+  ASSERT_TRUE(bridge->WaitForLine("FILE 00001.bon rejected Rad mosta je prekinut dok je uredjaj radio na ovom fajlu. "
+                                  "Proverite na uredjaju da li je odstampan.",
+                                  kWaitMs, *stopped + 1))
+      << bridge->Output();
+  EXPECT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs, *stopped + 1)) << bridge->Output();
+  EXPECT_TRUE(WaitForFile(dir / "IzKase/00001.err", kWaitMs));
+  EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
+  EXPECT_EQ(device->child->Stop(), 0);
+  EXPECT_EQ(Journal("RECEIPT CLOSED").size(), 1u) << "printed once" << ReadFile(dir / "journal.txt");
+}
+
 // A sale the device never answers: after one answer period the bridge
 // says it waits, after four sends the operator decides. "Nastavi" archives
 // the receipt under number 0 and goes on; "Zaustavi" gives it up into the
@@ -171,9 +211,13 @@ TEST_P(SilentDevice, TheWaitTheGivingUpAndTheStatusAreReported) {
   EXPECT_NE(status.find("Stanje: radi"), std::string::npos) << status;
   EXPECT_NE(status.find("Veza: Tessaro, COM1 = " + device->pty), std::string::npos) << status;
 
-  std::string second;
-  EXPECT_EQ(RunToEnd(BRELINT_BIN, {"--headless"}, dir.path, &second), 1) << second;
-  EXPECT_NE(second.find("vec radi Brelint (pid " + std::to_string(bridge->Pid()) + ")"), std::string::npos) << second;
+  // A second bridge, and a report that would drive the same device.
+  for (const std::vector<std::string>& second : {std::vector<std::string>{"--headless"}, {"report", "daily"}}) {
+    std::string output;
+    EXPECT_EQ(RunToEnd(BRELINT_BIN, second, dir.path, &output), 1) << output;
+    EXPECT_NE(output.find("vec radi Brelint (pid " + std::to_string(bridge->Pid()) + ")"), std::string::npos)
+        << output;
+  }
 
   WriteFile(dir / "Bon/00001.bon", Receipt({kKnown}));
   ASSERT_TRUE(bridge->WaitForLine("STATUS waiting 00001.bon", kWaitMs)) << bridge->Output();
