@@ -322,7 +322,8 @@ std::string Activity::EntryText(const Entry& e) {
   std::string r;
   switch (e.result) {
     case FileResult::Archived:
-      r = e.receiptNumber >= 0 ? "arhiviran, racun " + std::to_string(e.receiptNumber)
+      // Number 0 is no receipt of the device's: the one it gave is not known.
+      r = e.receiptNumber > 0 ? "arhiviran, racun " + std::to_string(e.receiptNumber)
           : e.place == e.name  ? std::string("arhiviran")
                                : "arhiviran kao " + e.place;
       break;
