@@ -43,7 +43,7 @@ void ServiceSilence(TForm1& f) {
 void TForm1::TimerKasaTimer() {
   TimerKasa.SetEnabled(false);
   // The device has been silent for a whole answer period.
-  if (windows && (receipt.receiptInProgress || receipt.checkAfterOpen || link.answerPending)) {
+  if (receipt.receiptInProgress || receipt.checkAfterOpen || link.answerPending) {
     const std::string file = receipt.receiptInProgress || receipt.checkAfterOpen ? receipt.bonFileName
                              : command.commandActive                             ? command.commandFileName
                                                                                  : std::string();

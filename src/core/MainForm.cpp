@@ -91,15 +91,15 @@ void TForm1::OpenSerial() {
   try {
     ComPort.Open();
   } catch (const platform::Error& e) {
-    if (windows) windows->LinkFailed(where, e.Cause().empty() ? e.what() : e.Cause());
+    windows->LinkFailed(where, e.Cause().empty() ? e.what() : e.Cause());
     throw;
   }
   if (!ComPort.Connected()) {
-    if (windows) windows->LinkFailed(where, "port je ostao zatvoren");
+    windows->LinkFailed(where, "port je ostao zatvoren");
     return;
   }
   device.Choose(DeviceLink::Kind::Serial);
-  if (windows && !wasOpen) windows->LinkOpened(where);
+  if (!wasOpen) windows->LinkOpened(where);
 }
 
 void TForm1::Stop() {

@@ -31,7 +31,7 @@ void TForm1::OtvoriTcp(bool reconnect) {
   try {
     Client.Connect(3000);
   } catch (const platform::Error& e) {
-    if (windows) windows->LinkFailed(Client.Address(), e.Cause().empty() ? e.what() : e.Cause());
+    windows->LinkFailed(Client.Address(), e.Cause().empty() ? e.what() : e.Cause());
     throw;
   }
   clientThread = TClientHandleThread::Create(*this);
@@ -45,7 +45,7 @@ void TForm1::OtvoriTcp(bool reconnect) {
     clientThread->WaitFor(2000);
   };
   device.beforeTcpWrite = [this] { ResumeReader(); };
-  if (windows) windows->LinkOpened(Client.Address());
+  windows->LinkOpened(Client.Address());
 }
 
 void TForm1::ResumeReader() {
