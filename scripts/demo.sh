@@ -171,10 +171,12 @@ echo "== Summary"
 if ((windowed)); then
   "$root"/build/brelint status | grep '^Danas' | sed 's/^/   /'
 else
-  printf '   printed %s, rejected %s, given up %s\n' \
-    "$(grep -c '^FILE [^ ]* archived ' "$demo/brelint.out" || true)" \
+  # An archived command file was carried out, not printed as a receipt.
+  printf '   printed %s, rejected %s, given up %s; command files carried out %s\n' \
+    "$(grep -c '^FILE [^ ]*\.bon archived ' "$demo/brelint.out" || true)" \
     "$(grep -c '^FILE [^ ]* rejected ' "$demo/brelint.out" || true)" \
-    "$(grep -c '^FILE [^ ]* given-up ' "$demo/brelint.out" || true)"
+    "$(grep -c '^FILE [^ ]* given-up ' "$demo/brelint.out" || true)" \
+    "$(grep -c '^FILE [^ ]*\.sys archived ' "$demo/brelint.out" || true)"
 fi
 
 echo
