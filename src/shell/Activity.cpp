@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -52,6 +53,24 @@ int64_t ReceiptNumberOf(const std::string& name) {
   if (digits.size() > 15 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return -1;
   return std::stoll(digits);
+}
+
+// A file kept beside a newer one of the same name is renamed "<name>.N":
+// the name it had, when what is left ends in one of the endings given, and
+// ".N" into suffix.
+std::string KeptName(const std::string& name, std::initializer_list<const char*> endings, std::string& suffix) {
+  suffix.clear();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size() ||
+      name.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+    return name;
+  const std::string before = name.substr(0, dot);
+  for (const char* ending : endings)
+    if (EndsWith(before, ending)) {
+      suffix = name.substr(dot);
+      return before;
+    }
+  return name;
 }
 
 // One line of text: the memo keeps one line per file.
@@ -221,9 +240,11 @@ void Activity::Rebuild() {
       Entry e;
       e.time = fs.ModifiedAt(platform::JoinPath(day, d.name)).value_or(now);
       e.place = d.name;
-      e.receiptNumber = ReceiptNumberOf(d.name);
+      std::string suffix;
+      const std::string name = KeptName(d.name, {".bon", ".sys"}, suffix);
+      e.receiptNumber = ReceiptNumberOf(name);
       // A numbered name keeps only the first five characters of the file's.
-      e.name = e.receiptNumber >= 0 ? d.name.substr(0, d.name.find('.')) + ".bon" : d.name;
+      e.name = e.receiptNumber >= 0 ? name.substr(0, name.find('.')) + ".bon" : name;
       // Number 0: archived after the operator's "Nastavi" on a silent device.
       e.result = e.receiptNumber == 0 ? FileResult::SilenceGivenUp : FileResult::Archived;
       found.push_back(std::move(e));
@@ -232,7 +253,9 @@ void Activity::Rebuild() {
   const std::string errors = ErrorFolder();
   if (!errors.empty()) {
     for (const platform::DirEntry& d : fs.List(errors)) {
-      if (d.kind != platform::EntryKind::File || !EndsWith(d.name, ".opis")) continue;
+      std::string suffix;
+      const std::string name = KeptName(d.name, {".opis"}, suffix);
+      if (d.kind != platform::EntryKind::File || !EndsWith(name, ".opis")) continue;
       const std::string path = platform::JoinPath(errors, d.name);
       const std::optional<platform::DateTime> at = fs.ModifiedAt(path);
       // The error folder holds every day's files.
@@ -240,12 +263,12 @@ void Activity::Rebuild() {
       Entry e;
       e.time = at.value_or(now);
       e.inArchive = false;
-      const std::string base = d.name.substr(0, d.name.size() - 5);
+      const std::string base = name.substr(0, name.size() - 5);
       // A receipt's description is named by the first five characters of
       // its file, a command file's by its whole name.
       const bool command = base.find('.') != std::string::npos;
       e.name = command ? base : base + ".bon";
-      e.place = (command ? base.substr(0, 2) : base) + ".err";
+      e.place = (command ? base.substr(0, 2) : base) + ".err" + suffix;
       e.description = Flat(FirstLine(fs.ReadFile(path).value_or("")));
       e.result = e.description == kSilentDescription ? FileResult::SilenceGivenUp : FileResult::Rejected;
       found.push_back(std::move(e));
