@@ -133,6 +133,32 @@ TEST_F(HeadlessTest, ARefusedCommandFileGoesToTheErrorFolderWithItsDescription) 
   EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
 }
 
+// The command line's manners: the version and the usage on request, an
+// option not understood named in the message, and one word for a file in
+// every usage text. None of them starts a bridge.
+TEST_F(HeadlessTest, TheCommandLineNamesWhatItDoesNotUnderstand) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"--version"}, 0, {"Brelint v3.5.3"}},
+      {{"--help"}, 0, {"brelint status", "--once", "--restart-after=SEKUNDE", "articles export FAJL"}},
+      {{"--headless", "--bogus"}, 2, {"brelint: nepoznata opcija: --bogus", "Upotreba:"}},
+      {{"--headless", "--restart-after=soon"}, 2, {"nepoznata opcija: --restart-after=soon"}},
+      {{"articles"}, 2, {"articles export FAJL | brelint articles import FAJL"}},
+      {{"status", "now"}, 2, {"Upotreba: brelint status"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::string output;
+    EXPECT_EQ(RunToEnd(BRELINT_BIN, c.args, dir.path, &output), c.code) << output;
+    for (const std::string& text : c.shown) EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+    EXPECT_EQ(output.find("DATOTEKA"), std::string::npos) << output;
+    EXPECT_FALSE(stdfs::exists(dir / "brelint.status")) << "no bridge ran";
+  }
+}
+
 TEST_F(HeadlessTest, SignalsCloseAsTheMainWindowDoesAndExitCleanly) {
   // Model 5 asks on closing whether to leave its fiscal printer mode; "Da"
   // sends the one frame that does it.
