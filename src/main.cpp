@@ -307,6 +307,10 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "config") return RunConfigCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "articles") return RunArticlesCommand({args.begin() + 1, args.end()});
 
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("brelint %s\n", BRELINT_VERSION);
+    return 0;
+  }
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s\n", kUsage);
     return 0;

@@ -60,8 +60,8 @@ void TForm1::FormActivate() {
   frmIzvestaji->BtnOperateri.SetCaption("IZVESTAJ PO KASIRIMA");
 
   ResetRx();
-  SetCaption("Brelint v3.5.3");
-  Uputstvo->SetCaption("Brelint v3.5.3");
+  SetCaption("Brelint v" BRELINT_VERSION);
+  Uputstvo->SetCaption("Brelint v" BRELINT_VERSION);
 
   FrmKonf->UcitajSlog();
 

@@ -13,7 +13,7 @@ namespace {
 constexpr int kWaitMs = 10000;
 
 const char* const kInstructions =
-    "DIALOG Brelint v3.5.3 | KORACI PRE PRVOG POKRETANJA PROGRAMA \"BRELINT\": / "
+    "DIALOG Brelint v" BRELINT_VERSION " | KORACI PRE PRVOG POKRETANJA PROGRAMA \"BRELINT\": / "
     "1.    Pritisnite komandno dugme KONFIGURACIJA / "
     "2.    Izvrsite konfiguraciju programa (COM port, Model kase, Broj kase...) /  / "
     "KORACI PRE SVAKOG POKRETANJA PROGRAMA \"BRELINT\": / "

@@ -67,7 +67,7 @@ TEST_F(WindowsTest, StartAndStopShowOneOfTheTwoButtonsAndLockTheOthersWhileStart
   Click(MainButton("BtnStart"));
   EXPECT_EQ(MainState(), "Stop -BitBtn1 -BtnKonfig -BtnIzvestaji");
   EXPECT_TRUE(f().Timer.Enabled());
-  EXPECT_EQ(windows->Main().windowTitle(), QStringLiteral("Brelint v3.5.3"));
+  EXPECT_EQ(windows->Main().windowTitle(), QStringLiteral("Brelint v" BRELINT_VERSION));
   EXPECT_EQ(windows->Main().size(), QSize(300, 290));
 }
 

@@ -143,8 +143,8 @@ TEST_F(ConfigTest, StartupLoadResetsTheSessionOnceAndStartsTheBridge) {
   EXPECT_EQ(f().link.rxBuffer[3], 0);
   EXPECT_FALSE(f().articleLoop.articleModeOpen);
   EXPECT_FALSE(f().articleLoop.readAllRunning);
-  EXPECT_EQ(f().Caption(), "Brelint v3.5.3");
-  EXPECT_EQ(app->Uputstvo.Caption(), "Brelint v3.5.3");
+  EXPECT_EQ(f().Caption(), "Brelint v" BRELINT_VERSION);
+  EXPECT_EQ(app->Uputstvo.Caption(), "Brelint v" BRELINT_VERSION);
   EXPECT_EQ(art().BtnKasaWrite.Caption(), "Upis iz grida");
   EXPECT_EQ(app->frmIzvestaji.BtnArtikliBezPon.Caption(), "IZVESTAJ ARTIKLI BEZ PON");
   EXPECT_TRUE(port.Connected());
@@ -182,7 +182,7 @@ TEST_F(ConfigTest, StartupLoadShowsTheInstructionsWhenTheLinkFails) {
     tcp.connectError = "connection refused";
     const size_t mark = host.shown.size();
     app->Run();
-    EXPECT_EQ(MessagesSince(mark), std::vector<std::string>{"Brelint v3.5.3|" + app->Uputstvo.Memo1.Text()}) << c.what;
+    EXPECT_EQ(MessagesSince(mark), std::vector<std::string>{"Brelint v" BRELINT_VERSION "|" + app->Uputstvo.Memo1.Text()}) << c.what;
     EXPECT_EQ(f().BtnStart.Enabled(), c.buttonsEnabled) << c.what;
     EXPECT_EQ(f().BitBtn1.Enabled(), c.buttonsEnabled) << c.what;
     EXPECT_EQ(f().BtnIzvestaji.Enabled(), c.buttonsEnabled) << c.what;
