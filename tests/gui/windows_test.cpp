@@ -169,6 +169,40 @@ TEST_F(WindowsTest, TheConfigurationWindowHasNoCloseBoxAndOkStoresAndCloses) {
   EXPECT_EQ(f().nameLength, 25);
 }
 
+TEST_F(WindowsTest, ThePortListShowsEachPortsDeviceAndAPickIsStoredByOk) {
+  std::ofstream(Path("Portovi.txt")) << "COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n";
+  setenv("BRELINT_COM2", "/dev/pts/41", 1);
+  StartProgram(1);
+  Click(MainButton("BtnStart1"));
+  QStringList items;
+  QString picked;
+  Then([&](QWidget& w) {
+    auto& konf = static_cast<gui::KonfView&>(w);
+    auto* ports = qobject_cast<QComboBox*>(konf.WidgetOf("CBPort"));
+    auto* devices = qobject_cast<QComboBox*>(konf.WidgetOf("CBUredjaj"));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_NE(devices, nullptr);
+    for (int i = 0; i < ports->count(); ++i) items << ports->itemText(i);
+    // COM4 shows its own device; the operator picks another one.
+    emit ports->activated(3);
+    EXPECT_EQ(devices->currentText(), QStringLiteral("/dev/ttyS3"));
+    emit devices->activated(devices->count() - 1);
+    picked = devices->currentText();
+    EXPECT_EQ(ports->itemText(3), QStringLiteral("COM4 = ") + picked);
+    Press(konf, "OK");
+  });
+  Click(MainButton("BtnKonfig"));
+  unsetenv("BRELINT_COM2");
+  ASSERT_GE(items.size(), 3);
+  EXPECT_EQ(items[0], QStringLiteral("COM1 = /dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0"));
+  EXPECT_EQ(items[1], QStringLiteral("COM2 = /dev/pts/41 (BRELINT_COM2)"));
+  EXPECT_EQ(items[2], QStringLiteral("COM3 = /dev/ttyS2"));
+  std::ifstream in(Path("Portovi.txt"));
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("COM4=" + picked.toStdString() + "\n"), std::string::npos) << stored;
+}
+
 TEST_F(WindowsTest, TheArticleGridFillsTheCodeWithZerosWhenTheColumnIsLeft) {
   StartProgram(1);
   Click(MainButton("BtnStart1"));
