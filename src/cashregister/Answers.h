@@ -43,6 +43,9 @@ void CheckArticleWritten(TForm1& f);
 void TessaroCommandRefused(TForm1& f);
 // Models 1 and 5: a receipt line refused; errorKind is byte 10 of the answer.
 void TessaroLineRefused(TForm1& f, uint8_t errorKind);
+// Models 1 and 5: an article write of the check refused; errorKind is byte
+// 10 of the answer.
+void TessaroCheckWriteRefused(TForm1& f, uint8_t errorKind);
 // Model 2: a receipt line or the end of the receipt refused.
 void QuadrelLineRefused(TForm1& f);
 // Model 3: an article write of the check refused.

@@ -103,6 +103,12 @@ void TessaroLineRefused(TForm1& f, uint8_t errorKind) {
   AskForReceipt(f, TessaroLineText(f.modelIndex, errorKind), [&f] { RepeatLine(f); });
 }
 
+void TessaroCheckWriteRefused(TForm1& f, uint8_t errorKind) {
+  // "Ponovi" takes the line's check again, which writes the same article
+  // under a fresh sequence byte.
+  AskForReceipt(f, TessaroLineText(f.modelIndex, errorKind), [&f] { f.Provera(f.receipt.checkIndex); });
+}
+
 void QuadrelLineRefused(TForm1& f) {
   AskForReceipt(f, kCommandErrorText, [&f] {
     --f.receipt.stepIndex;

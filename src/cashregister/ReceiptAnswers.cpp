@@ -69,7 +69,7 @@ void CheckArticleWritten(TForm1& f) {
       // The item is stored under its new number; the old article keeps its
       // number on the device but must lose the code it has handed on.
       f.receipt.rewritingOldArticle = true;
-      SaveArticles(f);
+      if (!SaveArticles(f)) return;
       f.UpisArtikla(t.FieldByName("SIFRA").AsInteger(), t.FieldByName("NAZIV").AsString(), kNoBarcode,
                     t.FieldByName("PORESKA_GRUPA").AsInteger(), t.FieldByName("CENA").AsFloat());
       return;
@@ -82,7 +82,7 @@ void CheckArticleWritten(TForm1& f) {
     t.FieldByName("CENA").SetAsFloat(line.price);
     t.Post();
   }
-  SaveArticles(f);
+  if (!SaveArticles(f)) return;
   ++f.receipt.checkIndex;
   f.Provera(f.receipt.checkIndex);
 }
@@ -119,7 +119,7 @@ void TessaroReceiptClosed(TForm1& f, const Answer& a) {
   const int64_t number = (int64_t{a[11]} << 24) | (int64_t{a[12]} << 16) | (int64_t{a[13]} << 8) | a[14];
   f.PrebaciTessaro(f.receipt.bonFileName, true, number);
   ResumePoll(f);
-  if (f.windows) f.windows->ShowReady(false);
+  f.windows->ShowReady(false);
   f.receipt.receiptContext = false;
   f.receipt.receiptInProgress = false;
 }

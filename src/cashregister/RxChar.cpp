@@ -44,7 +44,7 @@ struct Steps {
 
 Answer FirstSteps(TForm1& f, const Steps& s) {
   const Answer a = CopyAnswer(f.link);
-  if (f.windows && f.windows->DialogShowing()) f.windows->CloseDialog();
+  if (f.windows->DialogShowing()) f.windows->CloseDialog();
   if (s.stopTimer) f.TimerKasa.SetEnabled(false);
   if (s.clearPending) f.link.answerPending = false;
   if (s.fillBuffer)
@@ -73,6 +73,10 @@ bool DispatchTessaro(TForm1& f) {
     // the check saves before it sends its next frame, the window's loops here.
     if (TessaroArticleLoopWritten(f, a))
       SaveArticles(f);
+    else if (a[9] == 0xFF && CheckWriteInFlight(f))
+      // Refused (byte 10 says why): the device does not hold the article,
+      // so the table must not either, and the item cannot be sold.
+      TessaroCheckWriteRefused(f, a[10]);
     else
       CheckArticleWritten(f);
   } else if (IsLong(f, 0x1C)) {

@@ -95,7 +95,6 @@ void GiveUp(TForm1& f) {
   f.command.clearTotalsAfterReport = false;
   f.command.commandActive = false;
   f.command.reportActive = false;
-  if (!f.windows) return;
   f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
   f.windows->WhenDialogFree([&f, command, check] {
     const int32_t sequence = f.link.frameSequence;

@@ -203,6 +203,8 @@ void NextLine(TForm1& f) {
   // After the end marker there is no line left to send.
   if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return;
   racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
+  // The lines acknowledged so far, on disk before the next one goes.
+  if (!f.Journaled(f.journal.Acknowledged(f.receipt.stepIndex, line.tag == kTagEnd))) return;
   switch (line.tag) {
     case kTagHeader:
       f.Prijava(line);

@@ -81,16 +81,16 @@ void TForm1::OpenSerial() {
 void TForm1::Stop() {
   running = 0;
   Timer.SetEnabled(false);
-  if (windows) windows->ShowStopped();
+  windows->ShowStopped();
   // The TCP connection stays: the printer's reader keeps it.
   if (LinkIsSerial() && ComPort.Connected()) ComPort.Close();
   // The receipt that was in hand is taken again after the next Start.
   receipt.bonFileName.clear();
 }
 
-LiveSettings TForm1::Live() const { return windows ? windows->Live() : LiveSettings{}; }
-bool TForm1::LinkIsSerial() const { return windows && windows->SerialChosen(); }
-bool TForm1::LinkIsTcp() const { return windows && windows->TcpChosen(); }
+LiveSettings TForm1::Live() const { return windows->Live(); }
+bool TForm1::LinkIsSerial() const { return windows->SerialChosen(); }
+bool TForm1::LinkIsTcp() const { return windows->TcpChosen(); }
 std::string TForm1::ReceiptFolder() const { return Live().receiptFolder; }
 std::string TForm1::CommandFolder() const { return Live().commandFolder; }
 std::string TForm1::ErrorFolder() const { return Live().errorFolder; }

@@ -150,4 +150,6 @@ struct PrinterSession {
   // receipt was closed before its end: what the printer printed is not
   // what the file asked for.
   bool cutShort = false;
+  // The number of the last receipt the printer reported closed, or -1.
+  int64_t lastReceiptNumber = -1;
 };

@@ -88,3 +88,29 @@ class Windows {
   // the loop has left it: one dialog cannot be shown over itself.
   virtual void WhenDialogFree(std::function<void()> show) = 0;
 };
+
+// No windows at all, as on the command line: nothing is shown, a question
+// counts as closed without a choice, a confirmation as "Otkaz", and there
+// is no link, folder or option chosen.
+class NoWindows : public Windows {
+ public:
+  int AskChoice(const std::string&, const std::string&) override { return 0; }
+  void SetChoiceCaptions(const std::string&, const std::string&, const std::string&) override {}
+  void ShowMessage(MessageMode, const std::string&, const std::string&) override {}
+  bool AskConfirm(const std::string&, const std::string&) override { return false; }
+  bool DialogShowing() const override { return false; }
+  void CloseDialog() override {}
+  void EnableArticleButtons(ArticleButtons) override {}
+  void DisableArticleButtons() override {}
+  void SetArticleCounter(const std::string&) override {}
+  void ShowStopped() override {}
+  void ShowReady(bool) override {}
+  bool CloseReportsWindow() override { return false; }
+  bool CloseArticleWindow() override { return false; }
+  void Start() override {}
+  void ConfigurationApplied() override {}
+  LiveSettings Live() const override { return {}; }
+  bool TcpChosen() const override { return false; }
+  bool SerialChosen() const override { return false; }
+  void WhenDialogFree(std::function<void()> show) override { show(); }
+};

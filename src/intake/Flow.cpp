@@ -1,5 +1,8 @@
 #include "intake/Flow.h"
 
+#include <exception>
+#include <string>
+
 #include "core/ArticleTable.h"
 
 namespace intake {
@@ -22,13 +25,13 @@ void GiveUpCommand(TForm1& f, const std::string& message) {
 
 void GoOn(TForm1& f) {
   ResumePoll(f);
-  if (f.windows) f.windows->ShowReady();
+  f.windows->ShowReady();
 }
 
 
 void StopBridge(TForm1& f) {
   f.Timer.SetEnabled(false);
-  if (f.windows) f.windows->ShowStopped();
+  f.windows->ShowStopped();
   f.running = 0;
 }
 
@@ -51,7 +54,21 @@ bool CheckWriteInFlight(const TForm1& f) {
 }
 
 
-void SaveArticles(TForm1& f) { f.setArtikli.SaveToFile(f.env.WorkFile(kArticleFile)); }
+bool SaveArticles(TForm1& f) {
+  try {
+    f.setArtikli.SaveToFile(f.env.WorkFile(kArticleFile));
+    return true;
+  } catch (const std::exception& e) {
+    // The device holds what the table could not keep; going on would sell
+    // under numbers the table does not know. The bridge stops with the
+    // cause, and the record of the file in hand stays for the next Start.
+    f.windows->ShowMessage(MessageMode::Plain, "Greska",
+                             std::string("Nije moguce sacuvati ") + kArticleFile + " (" + e.what() +
+                                 "). Rad je zaustavljen. Oslobodite prostor na disku i pritisnite Start.");
+    f.Stop();
+    return false;
+  }
+}
 
 
 }  // namespace intake

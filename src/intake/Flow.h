@@ -26,8 +26,9 @@ void ResumePoll(TForm1& f);
 void ClearCheckFlags(TForm1& f);
 // An article write of the article check is in flight.
 bool CheckWriteInFlight(const TForm1& f);
-// Saves the local article table to artikli.dat.
-void SaveArticles(TForm1& f);
+// Saves the local article table to artikli.dat; false, with the bridge
+// stopped and the cause on screen, when the disk refused it.
+bool SaveArticles(TForm1& f);
 
 // Error-choice texts.
 inline constexpr const char* kChoiceTitle = "Greska!";

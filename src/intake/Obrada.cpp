@@ -10,6 +10,7 @@
 
 #include "core/MainForm.h"
 #include "core/Models.h"
+#include "intake/Flow.h"
 #include "intake/TextLines.h"
 #include "platform/DataSet.h"
 
@@ -122,8 +123,7 @@ void TForm1::Obrada() {
   // is told to empty the device before receipts start to fail.
   const int limit = Model(modelIndex).warningLimit;
   if (limit >= 0 && count > limit) {
-    if (windows)
-      windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
+    windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
                                       " artikala. Pozeljno je uraditi praznjenje " + Model(modelIndex).deviceWord + "!");
   }
 
@@ -134,9 +134,18 @@ void TForm1::Obrada() {
     content = env.fs.ReadFile(path);
   }
   if (!content) {
-    // The file stays where it is and the poll stays stopped: the operator
-    // sees to it and resumes with Stop and Start.
-    if (windows) windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem bon fajla!");
+    // A receipt that has gone between the listing and the reading is simply
+    // gone. One that stays unreadable is set aside, told once, and the poll
+    // goes on with the receipts behind it.
+    const std::string error = env.fs.LastError();
+    if (env.fs.FileExists(path)) {
+      windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem bon fajla!");
+      if (!SetAside(receipt.bonFileName, true, "fajl nije moguce procitati (" + error + ").")) {
+        intake::StopBridge(*this);
+        return;
+      }
+    }
+    intake::ResumePoll(*this);
     return;
   }
 

@@ -108,7 +108,7 @@ void OldArticleRewritten(TForm1& f) {
   t.FieldByName("KSIFRA").Clear();
   t.FieldByName("BARKOD").Clear();
   t.Post();
-  intake::SaveArticles(f);
+  if (!intake::SaveArticles(f)) return;
   if (!LineInRange(f)) return;
   racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
   line.deviceCode = f.Is_Number(line.code) ? line.code : PaddedNumber(line.articleNumber);

@@ -34,7 +34,7 @@ bool IsLong(const TForm1& f) {
 // about the silence this answer has just ended.
 Answer FirstSteps(TForm1& f, bool closeDialog) {
   const Answer a = CopyAnswer(f.link);
-  if (closeDialog && f.windows && f.windows->DialogShowing()) f.windows->CloseDialog();
+  if (closeDialog && f.windows->DialogShowing()) f.windows->CloseDialog();
   f.TimerKasa.SetEnabled(false);
   f.link.answerPending = false;
   f.link.frameSequence += 2;
@@ -44,7 +44,7 @@ Answer FirstSteps(TForm1& f, bool closeDialog) {
 }  // namespace
 
 void EnableArticleButtons(TForm1& f) {
-  if (f.windows) f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
+  f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
 }
 
 void ClockAnswer(TForm1& f, const Answer& a) {

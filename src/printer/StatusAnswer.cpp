@@ -32,8 +32,9 @@ void FinishFreeText(TForm1& f, bool hasLines) {
 
 void Ready(TForm1& f, const Answer& a) {
   const int64_t number = ReceiptNumber(a);
+  f.printer.lastReceiptNumber = number;
   f.ResetRx();
-  if (f.windows && (f.windows->CloseReportsWindow() || f.windows->CloseArticleWindow())) {
+  if ((f.windows->CloseReportsWindow() || f.windows->CloseArticleWindow())) {
     f.windows->Start();
     return;
   }
@@ -45,7 +46,7 @@ void Ready(TForm1& f, const Answer& a) {
   // An idle printer runs no command any more.
   f.command.commandActive = false;
   f.command.reportActive = false;
-  if (f.windows) f.windows->ShowReady(false);
+  f.windows->ShowReady(false);
   intake::ResumePoll(f);
 }
 

@@ -20,7 +20,7 @@ Application::Application(Env e)
   Form1.Uputstvo = &Uputstvo;
 }
 
-Application::~Application() = default;
+Application::~Application() { Form1.ForgetWindows(); }
 
 // The program start gives the main window its handlers and the answer
 // timer what a silent device means: both live in the folders above the

@@ -23,7 +23,10 @@ void TForm1::FormActivate() {
   // first activation is the start of the program.
   if (started) return;
   started = true;
+  if (StartupLoad()) BtnStartClick();
+}
 
+bool TForm1::StartupLoad() {
   // Nothing is in flight at the start of the program.
   link.answerPending = false;
   link.resendCount = 0;
@@ -72,28 +75,26 @@ void TForm1::FormActivate() {
       BtnIzvestaji.SetEnabled(false);
     }
     Uputstvo->ShowModal();
+    return false;
   };
   if (LinkIsSerial()) {
     try {
       OpenSerial();
     } catch (const std::runtime_error&) {
-      linkFailed(true);
-      return;
+      return linkFailed(true);
     }
     if (!ComPort.Connected()) {
-      linkFailed(false);
-      return;
+      return linkFailed(false);
     }
   }
   if (LinkIsTcp()) {
     try {
       OtvoriTcp(false);
     } catch (const std::runtime_error&) {
-      linkFailed(true);
-      return;
+      return linkFailed(true);
     }
   }
   ModelLayout();
   Podesi();
-  BtnStartClick();
+  return true;
 }
