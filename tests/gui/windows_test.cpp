@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 
 #include "articles/ArtUnit.h"
+#include "config/ConfigCli.h"
 #include "config/Konfiguracija.h"
 #include "gui/GuiFixture.h"
 #include "platform/Cp1251.h"
@@ -170,7 +171,21 @@ TEST_F(WindowsTest, TheConfigurationWindowHasNoCloseBoxAndOkStoresAndCloses) {
 }
 
 TEST_F(WindowsTest, ThePortListShowsEachPortsDeviceAndAPickIsStoredByOk) {
-  std::ofstream(Path("Portovi.txt")) << "COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n";
+  // brelint config works in the current directory, the windows in root.
+  struct InRoot {
+    explicit InRoot(const std::string& root) : before(stdfs::current_path()) { stdfs::current_path(root); }
+    ~InRoot() { stdfs::current_path(before); }
+    stdfs::path before;
+  } inRoot(root);
+  auto config = [](const std::vector<std::string>& args) {
+    ::testing::internal::CaptureStdout();
+    const int code = RunConfigCommand(args);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    return out;
+  };
+  config({"set", "COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0", "COM2=/dev/ttyUSB7"});
+  // The environment wins over the stored device.
   setenv("BRELINT_COM2", "/dev/pts/41", 1);
   StartProgram(1);
   Click(MainButton("BtnStart1"));
@@ -201,6 +216,8 @@ TEST_F(WindowsTest, ThePortListShowsEachPortsDeviceAndAPickIsStoredByOk) {
   const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(stored.find("COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n"), std::string::npos) << stored;
   EXPECT_NE(stored.find("COM4=" + picked.toStdString() + "\n"), std::string::npos) << stored;
+  EXPECT_EQ(config({"get", "COM1", "COM2", "COM4"}), "COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n"
+                                                     "COM2=/dev/ttyUSB7\nCOM4=" + picked.toStdString() + "\n");
 }
 
 TEST_F(WindowsTest, TheArticleGridFillsTheCodeWithZerosWhenTheColumnIsLeft) {
