@@ -3,7 +3,7 @@
 //
 //   brelint                     the windows
 //   brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--interrupted=print|archive|error]
-//                      [--trace] [--once] [--restart-after=SECONDS]
+//                      [--trace] [--trace-file=PATH] [--once] [--restart-after=SECONDS]
 //   brelint status              what the bridge of this directory does
 //   brelint config ...          the stored configuration (see ConfigCli.h)
 //   brelint articles ...        the article table and its text file
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -47,9 +48,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Upotreba: brelint [--trace]\n"
+    "Upotreba: brelint [--trace] [--trace-file=PUTANJA]\n"
     "          brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--interrupted=print|archive|error]\n"
-    "                             [--trace] [--once] [--restart-after=SEKUNDE]\n"
+    "                             [--trace] [--trace-file=PUTANJA] [--once] [--restart-after=SEKUNDE]\n"
     "          brelint status\n"
     "          brelint config get [POLJE...] | brelint config set POLJE=VREDNOST...\n"
     "          brelint articles export FAJL | brelint articles import FAJL\n"
@@ -60,6 +61,7 @@ constexpr const char* kUsage =
 struct Options {
   bool headless = false;
   bool trace = false;
+  std::string traceFile;
   platform::AnswerPolicy policy;
   ServiceOptions service;
   // What Start does with a file the last run left on the device: 1 print
@@ -84,6 +86,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
       o.headless = true;
     } else if (a == "--trace") {
       o.trace = true;
+    } else if (StartsWith(a, "--trace-file=") && a.size() > 13) {
+      o.traceFile = a.substr(13);
     } else if (a == "--choice=1" || a == "--choice=2" || a == "--choice=3") {
       o.policy.choice = a.back() - '0';
     } else if (a == "--interrupted=print" || a == "--interrupted=archive" || a == "--interrupted=error") {
@@ -161,13 +165,20 @@ void CloseProgram(Application& app, platform::Host& host, const std::function<bo
   host.Quit();
 }
 
-// The real links, with hex dumps of every byte on standard error when
-// tracing.
+// The real links, with hex dumps of every byte on standard error and into
+// the rotating trace file when asked for. BRELINT_TRACE_FILE_LIMIT sets the
+// file's size limit in bytes (tests use a small one).
 struct Devices {
-  explicit Devices(bool trace) {
-    if (trace) {
-      tracedSerial = std::make_unique<platform::TracingSerialPort>(serial);
-      tracedTcp = std::make_unique<platform::TracingTcpClient>(tcp);
+  explicit Devices(const Options& o) {
+    if (o.trace) sinks.Add(std::make_unique<platform::StreamTrace>(stderr));
+    if (!o.traceFile.empty()) {
+      std::int64_t limit = platform::RotatingTraceFile::kDefaultLimit;
+      if (const char* v = std::getenv("BRELINT_TRACE_FILE_LIMIT"); v && std::atoll(v) > 0) limit = std::atoll(v);
+      sinks.Add(std::make_unique<platform::RotatingTraceFile>(o.traceFile, limit));
+    }
+    if (!sinks.Empty()) {
+      tracedSerial = std::make_unique<platform::TracingSerialPort>(serial, sinks);
+      tracedTcp = std::make_unique<platform::TracingTcpClient>(tcp, sinks);
     }
   }
   platform::SerialPort& Serial() { return tracedSerial ? *tracedSerial : static_cast<platform::SerialPort&>(serial); }
@@ -175,6 +186,7 @@ struct Devices {
 
   platform::QtSerialPort serial;
   platform::PosixTcpClient tcp;
+  platform::TraceFanout sinks;
   std::unique_ptr<platform::TracingSerialPort> tracedSerial;
   std::unique_ptr<platform::TracingTcpClient> tracedTcp;
 };
@@ -182,7 +194,7 @@ struct Devices {
 // The real computer under the bridge: Qt's loop, the disk, the clock, the
 // random generator and the device links. Made once the Qt application is.
 struct Computer {
-  explicit Computer(bool trace) : devices(trace) {}
+  explicit Computer(const Options& o) : devices(o) {}
 
   // The bridge's view of it, with the host that shows its windows; an error
   // that ends a handler goes to that host's error display.
@@ -222,7 +234,7 @@ class HeadlessQtHost : public platform::HeadlessHost {
 
 int RunHeadless(int argc, char** argv, const Options& o) {
   QCoreApplication qapp(argc, argv);
-  Computer computer(o.trace);
+  Computer computer(o);
   HeadlessQtHost host(o.policy);
   Application app(computer.EnvFor(host));
   app.Form1.interruptedPolicy = o.interrupted;
@@ -306,7 +318,9 @@ int RunReportCommand(int argc, char** argv, std::vector<std::string> words) {
   };
 
   QCoreApplication qapp(argc, argv);
-  Computer computer(trace);
+  Options links;
+  links.trace = trace;
+  Computer computer(links);
   std::optional<ReportEnd> end;
   Application* running = nullptr;
   ReportHost host({}, [&](platform::TForm&) {
@@ -411,7 +425,7 @@ int RunWindows(int argc, char** argv, const Options& o) {
   // program.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  Computer computer(o.trace);
+  Computer computer(o);
   gui::QtHost host;
   Application app(computer.EnvFor(host));
   gui::Windows windows(app, host);
@@ -462,6 +476,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (report) return RunReportCommand(argc, argv, {args.begin() + 1, args.end()});
-  if (o.headless) return RunHeadless(argc, argv, o);
-  return RunWindows(argc, argv, o);
+  try {
+    if (o.headless) return RunHeadless(argc, argv, o);
+    return RunWindows(argc, argv, o);
+  } catch (const platform::Error& e) {
+    // A trace file that cannot be written: nothing has been started yet.
+    std::fprintf(stderr, "brelint: %s\n", e.what());
+    return 1;
+  }
 }

@@ -13,7 +13,7 @@
 #include "shell/dialogunit.h"
 
 // The program's version, as --version and the windows' captions give it.
-inline constexpr const char* kVersion = "3.5.3";
+inline constexpr const char* kVersion = BRELINT_VERSION;
 
 class Application {
  public:

@@ -64,8 +64,8 @@ bool TForm1::StartupLoad() {
   frmIzvestaji->BtnOperateri.SetCaption("IZVESTAJ PO KASIRIMA");
 
   ResetRx();
-  SetCaption(std::string("Brelint v") + kVersion);
-  Uputstvo->SetCaption(std::string("Brelint v") + kVersion);
+  SetCaption("Brelint v" BRELINT_VERSION);
+  Uputstvo->SetCaption("Brelint v" BRELINT_VERSION);
 
   FrmKonf->UcitajSlog();
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <sstream>
 
 #include "e2e/support.h"
 
@@ -65,7 +67,7 @@ TEST_F(HeadlessTest, AStartThatCannotBeNamesItsCauseAndOnceEndsTheProgram) {
   } cases[] = {
       {"wrong port path", false, nullptr,
        {"LINK failed COM1 = " + (dir / "no-such-port") + ": No such file or directory",
-        "DIALOG Brelint v3.5.3 | Uzrok: veza COM1 = " + (dir / "no-such-port") +
+        "DIALOG Brelint v" BRELINT_VERSION " | Uzrok: veza COM1 = " + (dir / "no-such-port") +
             " nije otvorena: No such file or directory -> U redu",
         "STATUS cannot-start veza COM1 = " + (dir / "no-such-port") + " nije otvorena: No such file or directory"}},
       {"archive missing", true, "Arhiva",
@@ -142,7 +144,7 @@ TEST_F(HeadlessTest, TheCommandLineNamesWhatItDoesNotUnderstand) {
     int code;
     std::vector<std::string> shown;
   } cases[] = {
-      {{"--version"}, 0, {"Brelint v3.5.3"}},
+      {{"--version"}, 0, {"Brelint v" BRELINT_VERSION}},
       {{"--help"}, 0, {"brelint status", "--once", "--restart-after=SEKUNDE", "articles export FAJL"}},
       {{"--headless", "--bogus"}, 2, {"brelint: nepoznata opcija: --bogus", "Upotreba:"}},
       {{"--headless", "--restart-after=soon"}, 2, {"nepoznata opcija: --restart-after=soon"}},
@@ -224,7 +226,7 @@ TEST_F(HeadlessTest, ThePrinterIsReachedOverTcp) {
   Child alone(BRELINT_BIN, {"--headless"}, dir.path,
               {"BRELINT_TCP_PORT=" + port, "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
   EXPECT_TRUE(alone.WaitForLine("LINK failed 127.0.0.1:" + port + ": Connection refused", kWaitMs)) << alone.Output();
-  EXPECT_TRUE(alone.WaitForLine("DIALOG Brelint v3.5.3 | Uzrok: veza 127.0.0.1:" + port +
+  EXPECT_TRUE(alone.WaitForLine("DIALOG Brelint v" BRELINT_VERSION " | Uzrok: veza 127.0.0.1:" + port +
                                     " nije otvorena: Connection refused -> U redu",
                                 kWaitMs))
       << alone.Output();
@@ -232,4 +234,45 @@ TEST_F(HeadlessTest, ThePrinterIsReachedOverTcp) {
   EXPECT_EQ(alone.WaitExit(kWaitMs), 0) << alone.Output();
 }
 
+// The trace file beside --trace: the same lines, each with its time stamp,
+// rotated at the limit the environment sets.
+TEST_F(HeadlessTest, TheTraceFileHoldsTheTracedLinesStampedAndRotates) {
+  Configure(1);
+  Device device(1, dir.path);
+  ASSERT_FALSE(device.pty.empty());
+  const std::string trace = dir / "trace.log";
+  auto bridge = std::make_unique<Child>(
+      BRELINT_BIN, std::vector<std::string>{"--headless", "--trace", "--trace-file=" + trace}, dir.path,
+      std::vector<std::string>{"BRELINT_COM1=" + device.pty, "BRELINT_SET_CLOCK=0", "HOME=" + dir.path,
+                               "BRELINT_TRACE_FILE_LIMIT=400"});
+  ASSERT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs)) << bridge->Output();
+  WriteFile(dir / "Bon/00001.bon", Receipt({{5000, "HLEB", "8600000000017"}, {6000, "JOGURT", "8600000000048"}}));
+  ASSERT_TRUE(WaitForFile(dir / ("Arhiva/" + Today() + "/00001.1.bon"), kWaitMs)) << bridge->Output();
+  EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
+
+  std::vector<std::string> traced;
+  for (const std::string& l : bridge->ErrorLines())
+    if (l.rfind("TX ", 0) == 0 || l.rfind("RX ", 0) == 0) traced.push_back(l);
+  ASSERT_FALSE(traced.empty());
+  ASSERT_TRUE(stdfs::exists(trace + ".1")) << "a receipt takes more than 400 bytes of trace";
+  EXPECT_FALSE(stdfs::exists(trace + ".5"));
+  std::vector<std::string> kept;
+  for (int i = 4; i >= 0; --i) {
+    const std::string file = i == 0 ? trace : trace + "." + std::to_string(i);
+    if (!stdfs::exists(file)) continue;
+    EXPECT_LE(stdfs::file_size(file), 400u) << file;
+    std::istringstream in(ReadFile(file));
+    for (std::string l; std::getline(in, l);) kept.push_back(l);
+  }
+  // The newest lines are kept, each the traced line behind its stamp.
+  ASSERT_LE(kept.size(), traced.size());
+  const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const std::string& line = kept[i];
+    ASSERT_TRUE(line.size() > 24 && std::regex_match(line.substr(0, 24), stamp)) << line;
+    EXPECT_EQ(line.substr(24), traced[traced.size() - kept.size() + i]);
+  }
+}
+
 }  // namespace
+

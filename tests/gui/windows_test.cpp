@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 
 #include "articles/ArtUnit.h"
+#include "config/ConfigCli.h"
 #include "config/Konfiguracija.h"
 #include "gui/GuiFixture.h"
 #include "platform/Cp1251.h"
@@ -72,7 +73,7 @@ TEST_F(WindowsTest, StartAndStopShowOneOfTheTwoButtonsAndLockTheOthersWhileStart
   Click(MainButton("BtnStart"));
   EXPECT_EQ(MainState(), "Stop -BitBtn1 -BtnKonfig -BtnIzvestaji");
   EXPECT_TRUE(f().Timer.Enabled());
-  EXPECT_EQ(windows->Main().windowTitle(), QStringLiteral("Brelint v3.5.3"));
+  EXPECT_EQ(windows->Main().windowTitle(), QStringLiteral("Brelint v" BRELINT_VERSION));
   EXPECT_EQ(windows->Main().size(), QSize(300, 590));
 }
 
@@ -172,6 +173,56 @@ TEST_F(WindowsTest, TheConfigurationWindowHasNoCloseBoxAndOkStoresAndCloses) {
   Click(MainButton("BtnKonfig"));
   EXPECT_TRUE(stdfs::exists(Path("Konfiguracija.dat")));
   EXPECT_EQ(f().nameLength, 25);
+}
+
+TEST_F(WindowsTest, ThePortListShowsEachPortsDeviceAndAPickIsStoredByOk) {
+  // brelint config works in the current directory, the windows in root.
+  struct InRoot {
+    explicit InRoot(const std::string& root) : before(stdfs::current_path()) { stdfs::current_path(root); }
+    ~InRoot() { stdfs::current_path(before); }
+    stdfs::path before;
+  } inRoot(root);
+  auto config = [](const std::vector<std::string>& args) {
+    ::testing::internal::CaptureStdout();
+    const int code = RunConfigCommand(args);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    return out;
+  };
+  config({"set", "COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0", "COM2=/dev/ttyUSB7"});
+  // The environment wins over the stored device.
+  setenv("BRELINT_COM2", "/dev/pts/41", 1);
+  StartProgram(1);
+  Click(MainButton("BtnStart1"));
+  QStringList items;
+  QString picked;
+  Then([&](QWidget& w) {
+    auto& konf = static_cast<gui::KonfView&>(w);
+    auto* ports = qobject_cast<QComboBox*>(konf.WidgetOf("CBPort"));
+    auto* devices = qobject_cast<QComboBox*>(konf.WidgetOf("CBUredjaj"));
+    ASSERT_NE(ports, nullptr);
+    ASSERT_NE(devices, nullptr);
+    for (int i = 0; i < ports->count(); ++i) items << ports->itemText(i);
+    // COM4 shows its own device; the operator picks another one.
+    emit ports->activated(3);
+    EXPECT_EQ(devices->currentText(), QStringLiteral("/dev/ttyS3"));
+    emit devices->activated(devices->count() - 1);
+    picked = devices->currentText();
+    EXPECT_EQ(ports->itemText(3), QStringLiteral("COM4 = ") + picked);
+    Press(konf, "OK");
+  });
+  Click(MainButton("BtnKonfig"));
+  unsetenv("BRELINT_COM2");
+  ASSERT_GE(items.size(), 3);
+  EXPECT_EQ(items[0], QStringLiteral("COM1 = /dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0"));
+  EXPECT_EQ(items[1], QStringLiteral("COM2 = /dev/pts/41 (BRELINT_COM2)"));
+  EXPECT_EQ(items[2], QStringLiteral("COM3 = /dev/ttyS2"));
+  std::ifstream in(Path("Portovi.txt"));
+  const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("COM4=" + picked.toStdString() + "\n"), std::string::npos) << stored;
+  EXPECT_EQ(config({"get", "COM1", "COM2", "COM4"}), "COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n"
+                                                     "COM2=/dev/ttyUSB7\nCOM4=" + picked.toStdString() + "\n");
 }
 
 TEST_F(WindowsTest, TheArticleGridFillsTheCodeWithZerosWhenTheColumnIsLeft) {
