@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "Upotreba: brelint articles export DATOTEKA | brelint articles import DATOTEKA";
+constexpr const char* kUsage =
+    "Upotreba: brelint articles export FAJL | brelint articles import FAJL\n"
+    "          brelint articles [--trace] pull | push | push-all | clear-device";
 
 int Fail(const std::string& message, int code = 1) {
   PrintUtf8Line(stderr, message);
