@@ -362,8 +362,12 @@ class KeepingHeadlessHost : public HeadlessQtHost {
   void RunModal(platform::TForm& form) override {
     std::string title, text;
     platform::DescribeForm(form, title, text);
-    messages.push_back(text.empty() ? title : text);
+    messages.push_back(platform::OneLine(text.empty() ? title : text));
     HeadlessQtHost::RunModal(form);
+  }
+  bool Confirm(const std::string& text) override {
+    messages.push_back(text);
+    return HeadlessQtHost::Confirm(text);
   }
   void Warning(const std::string& text) override {
     messages.push_back(text);

@@ -42,17 +42,17 @@ uint32_t Le32(const Answer& a, int at) {
 }
 
 void Counter(TForm1& f, const std::string& text) {
-  if (f.windows) f.windows->SetArticleCounter(text);
+  f.windows->SetArticleCounter(text);
 }
 void Counter(TForm1& f, int32_t n) { Counter(f, std::to_string(n)); }
 
 void DefaultCursor(TForm1& f) {
-  if (f.windows) f.windows->SetWaitCursor(false);
+  f.windows->SetWaitCursor(false);
 }
 
 // The common loop end: the nine article buttons and the default cursor.
 void LoopEnd(TForm1& f) {
-  if (f.windows) f.windows->EnableArticleButtons(ArticleButtons::Article);
+  f.windows->EnableArticleButtons(ArticleButtons::Article);
 }
 
 void Clear(TForm1& f, int32_t position) { f.UpisArtikla(position, "", kNoBarcode, 0, 0); }
@@ -98,7 +98,7 @@ void EmptyingDoneCommand(TForm1& f) {
   f.PrebaciGreska(f.command.commandFileName, false);
   f.command.commandActive = false;
   ResumePoll(f);
-  if (f.windows) f.windows->ShowReady(false);
+  f.windows->ShowReady(false);
 }
 
 // A loop the device refused: it ends there with a message naming what was
@@ -112,7 +112,7 @@ void LoopRefused(TForm1& f, const std::string& text) {
     GiveUpCommand(f, text);
     GoOn(f);
   }
-  if (f.windows) f.windows->WhenDialogFree([&f, text] { f.windows->ShowMessage(MessageMode::Plain, "Greska!", text); });
+  f.windows->WhenDialogFree([&f, text] { f.windows->ShowMessage(MessageMode::Plain, "Greska!", text); });
 }
 
 bool AnyLoop(TForm1& f) { return Loop(f).readAllRunning || Loop(f).WriteLoopRunning(); }
@@ -152,12 +152,10 @@ void TessaroCheckAnswer(TForm1& f, const std::string& name) {
     l.emptyCheckPending = false;
     l.emptyingRunning = false;
     LoopEnd(f);
-    if (f.windows) {
-      if (f.modelIndex == 5)
-        f.windows->ShowWarning(kReportDue);
-      else
-        f.windows->ShowMessage(MessageMode::Plain, "Upozorenje!", kReportFirst);
-    }
+    if (f.modelIndex == 5)
+      f.windows->ShowWarning(kReportDue);
+    else
+      f.windows->ShowMessage(MessageMode::Plain, "Upozorenje!", kReportFirst);
     CheckFailedCommand(f);
     return;
   }
@@ -474,12 +472,12 @@ void QuadrelArticleModeAnswer(TForm1& f, uint8_t code, const Answer& a) {
     case 0xFD:
       if (l.emptyingRunning) {
         l.emptyingRunning = false;
-        if (f.windows) f.windows->ShowMessage(MessageMode::Plain, "Upozorenje!", kReportFirst);
+        f.windows->ShowMessage(MessageMode::Plain, "Upozorenje!", kReportFirst);
         CheckFailedCommand(f);
         commands::CloseArticleMode(f);
         return;
       }
-      if (f.windows) f.windows->ShowMessage(MessageMode::Plain, "Greska", kLimitedMode);
+      f.windows->ShowMessage(MessageMode::Plain, "Greska", kLimitedMode);
       if (!l.writeTableRunning && !l.writeAllRunning) f.setArtikli.EmptyDataSet();
       commands::ContinueArticleMode(f);
       return;
@@ -516,7 +514,7 @@ void NoviArticleRead(TForm1& f, const Answer& a) {
       l.emptyCheckPending = false;
       l.emptyingRunning = false;
       LoopEnd(f);
-      if (f.windows) f.windows->ShowMessage(MessageMode::Plain, "Upozorenje!", kReportFirst);
+      f.windows->ShowMessage(MessageMode::Plain, "Upozorenje!", kReportFirst);
       CheckFailedCommand(f);
       return;
     }

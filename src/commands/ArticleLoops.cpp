@@ -13,11 +13,11 @@ const std::string kTestArticleQuadrel = platform::Utf8ToCp1251("ТЕСТ АРТ�
 namespace {
 
 void DisableButtons(TForm1& f) {
-  if (f.windows) f.windows->DisableArticleButtons();
+  f.windows->DisableArticleButtons();
 }
 
 void WaitCursor(TForm1& f) {
-  if (f.windows) f.windows->SetWaitCursor(true);
+  f.windows->SetWaitCursor(true);
 }
 
 // The emptying's check article: capitals from A to Y, drawn at random.
@@ -62,10 +62,8 @@ void StartWrite(TForm1& f, bool all) {
   // gets no answer to end it, and the window would wait with its buttons off.
   if (articleloop::AtEnd(f) || (limit >= 0 && articleloop::Sifra(f) > limit)) {
     ClearLoopFlags(f);
-    if (f.windows) {
-      f.windows->EnableArticleButtons(f.modelIndex == 4 ? ArticleButtons::AllAndSync : ArticleButtons::Article);
-      f.windows->SetWaitCursor(false);
-    }
+    f.windows->EnableArticleButtons(f.modelIndex == 4 ? ArticleButtons::AllAndSync : ArticleButtons::Article);
+    f.windows->SetWaitCursor(false);
     return;
   }
   switch (f.modelIndex) {
