@@ -70,6 +70,8 @@ fi
 
 "$brelint" config set Bon="$work/Bon" Komanda="$work/UKasu" Greska="$work/IzKase" Arhiva="$work/Arhiva" \
   Model=4 Port=1 Konekcija=0 IBFM=123456 Duzina=33 IsprazniBonFolder=1 >/dev/null
+# Articles with codes and prices, so that the article window shows its columns.
+"$brelint" articles import "$root/scripts/demo/artikli-lumora.txt" >/dev/null
 
 mkdir -p "$out"
 BRELINT_COM1=$pty BRELINT_SET_CLOCK=0 HOME=$work \

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
@@ -311,14 +312,7 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   model_->onRefused = [this](int column, const std::string& text) {
     art_.GridValueRefused(ArticleTableModel::FieldName(column), text);
   };
-  // The columns were laid out for a small font; each grows so that what it
-  // holds at its widest still shows whole: the thirteen digits of a code or
-  // a bar code, an article number of the printer, a price in the millions.
-  const char* const widest[] = {"0000000000000", "60000", "0000000000000", "", "9999999.99", "8"};
-  for (int c = 0; c < ArticleTableModel::kColumns; ++c) {
-    const int content = *widest[c] ? fontMetrics().horizontalAdvance(QString::fromLatin1(widest[c])) + 12 : 0;
-    setColumnWidth(c, std::max(kWidths[c], content));
-  }
+  FitColumns();
   horizontalHeader()->setHighlightSections(false);
   verticalHeader()->setDefaultSectionSize(20);
   verticalHeader()->setFixedWidth(14);
@@ -341,6 +335,25 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   // table's cursor has gone (the navigator, a reload).
   connect(model_, &ArticleTableModel::CursorMoved, this, [this] { FollowTable(); });
   FollowTable();
+}
+
+void ArticleGrid::FitColumns() {
+  // The columns were laid out for a small font; each grows so that what it
+  // holds at its widest still shows whole: the thirteen digits of a code or
+  // a bar code, an article number of the printer, a price below a million.
+  // The name gives up what they take, so that the grid stays as wide as
+  // the window.
+  const char* const widest[] = {"0000000000000", "60000", "0000000000000", "", "999999.99", "8"};
+  int total = 0;
+  for (int c = 0; c < ArticleTableModel::kColumns; ++c) {
+    const int content = *widest[c] ? fontMetrics().horizontalAdvance(QString::fromLatin1(widest[c])) + 12 : 0;
+    setColumnWidth(c, std::max(kWidths[c], content));
+    total += columnWidth(c);
+  }
+  const int room = width() - verticalHeader()->width() - 2 * frameWidth() -
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const int name = ArticleTableModel::kNaziv;
+  if (width() > 0 && total > room) setColumnWidth(name, std::max(120, columnWidth(name) - (total - room)));
 }
 
 void ArticleGrid::KeepTopRow(int first, int count) {
@@ -496,6 +509,7 @@ ArtView::ArtView(TfrmArt& art, platform::Host& host) : FormView(art), art_(art) 
   const platform::TControl& g = art.DBGrid1;
   grid_ = new ArticleGrid(art, host, this);
   grid_->setGeometry(g.Left(), g.Top(), g.Width(), g.Height());
+  grid_->FitColumns();
 
   // The navigator: first, previous, next and last only.
   const platform::TControl& n = art.DBNavigator1;

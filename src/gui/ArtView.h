@@ -87,6 +87,8 @@ class ArticleGrid : public QTableView {
   ArticleTableModel& Model() { return *model_; }
   // Brings the grid's current cell to the table's current record.
   void FollowTable();
+  // Sizes the columns to what they hold, within the grid's width.
+  void FitColumns();
   // A device operation has begun or ended: the grid shows only meanwhile.
   void SetOperationRunning(bool running);
 
