@@ -155,6 +155,25 @@ TEST_P(TransferTest, IkSysIntoARunningBridgeEndsAndTheBridgeGoesOn) {
   EXPECT_EQ(bridge.Stop(), 0);
 }
 
+// IK.sys that the device refuses ends in the error folder with the reason
+// in its description, and the bridge goes on taking files.
+TEST_P(TransferTest, ARefusedIkSysEndsInTheErrorFolderWithItsReason) {
+  const bool printer = model() == 4;
+  Prepare(printer ? "on 0x0F refuse clearing\n" : "daily-report-due\n");
+  Import(true);
+  Child bridge(BRELINT_BIN, {"--headless"}, dir.path, {link, "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
+  ASSERT_TRUE(bridge.WaitForLine("STATUS started", kWaitMs)) << bridge.Output();
+  WriteFile(dir / "UKasu/IK.sys", "");
+  ASSERT_TRUE(WaitForFile(dir / "IzKase/IK.err", kWaitMs)) << bridge.Output();
+  ASSERT_TRUE(WaitForFile(dir / "IzKase/IK.sys.opis", kWaitMs));
+  EXPECT_EQ(ReadFile(dir / "IzKase/IK.sys.opis"),
+            printer ? "\r\nBrisanje baze artikala u toku.\r\n"
+                    : "\r\nMorate uraditi dnevni izvestaj da bi ispraznili kasu!\r\n");
+  WriteFile(dir / "UKasu/XX.sys", "");
+  EXPECT_TRUE(WaitForFile(dir / "IzKase/XX.err", kWaitMs)) << bridge.Output();
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
 // A device that refuses the emptying, or says nothing to a read: the run
 // ends non-zero with the message, and the table keeps its rows.
 TEST_P(TransferTest, ARefusalOrASilenceEndsNonZeroWithTheMessage) {
