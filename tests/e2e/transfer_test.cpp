@@ -103,6 +103,11 @@ TEST_P(TransferTest, PushThenPullGivesTheTableBack) {
   ASSERT_EQ(Brelint({"articles", "push"}, &out), 0) << out;
   ASSERT_EQ(Brelint({"articles", "pull"}, &out), 0) << out;
   EXPECT_EQ(Table(), before);
+  if (model() != 4) {
+    // Off a terminal, the counter is a line for every hundred positions.
+    EXPECT_NE(out.find("err: 1000\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("err: 1001\n"), std::string::npos) << out;
+  }
 }
 
 TEST_P(TransferTest, ClearDeviceThenPullLeavesOnlyTheTestRow) {
