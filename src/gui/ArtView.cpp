@@ -331,6 +331,15 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
           [this](const QModelIndex&, int first, int last) { KeepTopRow(first, last - first + 1); });
   connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
           [this](const QModelIndex&, int first, int last) { KeepTopRow(first, -(last - first + 1)); });
+  // A row posted into its place by its number moves past the top of the
+  // view in one direction or the other.
+  connect(model_, &QAbstractItemModel::rowsAboutToBeMoved, this,
+          [this](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
+            const int top = rowAt(0), count = last - first + 1;
+            if (top < 0) return;
+            if (first >= top && before <= top) KeepTopRow(-1, count);
+            if (first < top && before > top) KeepTopRow(-1, -count);
+          });
   // The grid's current row is the table's current record, wherever the
   // table's cursor has gone (the navigator, a reload).
   connect(model_, &ArticleTableModel::CursorMoved, this, [this] { FollowTable(); });

@@ -110,4 +110,38 @@ TEST_F(ArticleWindowTest, ARunningReadFillsTheGridUnderTheOperatorsEyesAndLocksT
   Click(MainButton("BitBtn1"));
 }
 
+TEST_F(ArticleWindowTest, RowsGoingAboveTheViewDuringAnEmptyingLeaveTheShownRowsInPlace) {
+  devsim::Options o;
+  o.model = 1;
+  o.anyFactoryNumber = true;
+  sim = std::make_unique<testsupport::SimLink>(loop, port, o);
+  StartProgram(1);
+  Click(MainButton("BtnStart1"));
+  platform::DataSet& t = app->frmArt.setArtikli;
+  t.EmptyDataSet();
+  for (int p = 0; p < 80; ++p) {
+    t.Append();
+    t.FieldByName("SIFRA").SetAsInteger(p);
+    t.FieldByName("NAZIV").SetAsString("ARTIKAL " + std::to_string(p));
+    t.FieldByName("CENA").SetAsFloat(1);
+    t.Post();
+  }
+
+  Then([&](QWidget& w) {
+    auto& view = static_cast<gui::FormView&>(w);
+    Grid().scrollTo(Grid().Model().index(40, M::kNaziv), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(Cell(Grid().rowAt(0), M::kNaziv), QStringLiteral("ARTIKAL 40"));
+    Click(Widget<QPushButton>(view, "BtnKEmpty"));
+    // The emptying deletes the rows it has cleared, from the first on.
+    for (int i = 0; i < 100000 && Grid().Model().rowCount() > 60; ++i) loop.Advance(10);
+    Settle();
+    EXPECT_LE(Grid().Model().rowCount(), 60);
+    EXPECT_EQ(Cell(Grid().rowAt(0), M::kNaziv), QStringLiteral("ARTIKAL 40"));
+    for (int i = 0; i < 200000 && !Widget<QPushButton>(view, "BtnKEmpty")->isEnabled(); ++i) loop.Advance(100);
+    Settle();
+    Press(w, "OK");
+  });
+  Click(MainButton("BitBtn1"));
+}
+
 }  // namespace
