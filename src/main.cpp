@@ -261,16 +261,41 @@ int RunHeadless(int argc, char** argv, const Options& o) {
 
 // ---- Reports from the command line --------------------------------------------
 
+// The headless host that also keeps what it showed, for the exit code.
+class KeepingHeadlessHost : public HeadlessQtHost {
+ public:
+  using HeadlessQtHost::HeadlessQtHost;
+  void RunModal(platform::TForm& form) override {
+    std::string title, text;
+    platform::DescribeForm(form, title, text);
+    messages.push_back(platform::OneLine(text.empty() ? title : text));
+    HeadlessQtHost::RunModal(form);
+  }
+  bool Confirm(const std::string& text) override {
+    messages.push_back(text);
+    return HeadlessQtHost::Confirm(text);
+  }
+  void Warning(const std::string& text) override {
+    messages.push_back(text);
+    HeadlessQtHost::Warning(text);
+  }
+  void ShowError(const std::string& text) override {
+    messages.push_back(text);
+    HeadlessQtHost::ShowError(text);
+  }
+  std::vector<std::string> messages;
+};
+
 // The headless host for one report: the reports window, when the main
 // window opens it, is worked as the operator would work it for the order,
 // and every message shown is kept for the exit.
-class ReportHost : public HeadlessQtHost {
+class ReportHost : public KeepingHeadlessHost {
  public:
   ReportHost(const platform::AnswerPolicy& policy, std::function<void(platform::TForm&)> reportsWindow)
-      : HeadlessQtHost(policy), reportsWindow_(std::move(reportsWindow)) {}
+      : KeepingHeadlessHost(policy), reportsWindow_(std::move(reportsWindow)) {}
 
   void Watch(const platform::TForm& reports) { reports_ = &reports; }
-  const std::vector<std::string>& Messages() const { return messages_; }
+  const std::vector<std::string>& Messages() const { return messages; }
 
   void RunModal(platform::TForm& form) override {
     if (&form == reports_) {
@@ -278,28 +303,12 @@ class ReportHost : public HeadlessQtHost {
       if (!form.CloseRequested()) form.Close();
       return;
     }
-    std::string title, text;
-    platform::DescribeForm(form, title, text);
-    messages_.push_back(platform::OneLine(text.empty() ? title : text));
-    HeadlessQtHost::RunModal(form);
-  }
-  bool Confirm(const std::string& text) override {
-    messages_.push_back(text);
-    return HeadlessQtHost::Confirm(text);
-  }
-  void Warning(const std::string& text) override {
-    messages_.push_back(text);
-    HeadlessQtHost::Warning(text);
-  }
-  void ShowError(const std::string& text) override {
-    messages_.push_back(text);
-    HeadlessQtHost::ShowError(text);
+    KeepingHeadlessHost::RunModal(form);
   }
 
  private:
   std::function<void(platform::TForm&)> reportsWindow_;
   const platform::TForm* reports_ = nullptr;
-  std::vector<std::string> messages_;
 };
 
 // brelint report: the start-up load of the working directory without its
@@ -355,30 +364,6 @@ int RunReportCommand(int argc, char** argv, std::vector<std::string> words) {
 
 // ---- The device loops from the command line ---------------------------------
 
-// The headless host that also keeps what it showed, for the exit code.
-class KeepingHeadlessHost : public HeadlessQtHost {
- public:
-  using HeadlessQtHost::HeadlessQtHost;
-  void RunModal(platform::TForm& form) override {
-    std::string title, text;
-    platform::DescribeForm(form, title, text);
-    messages.push_back(platform::OneLine(text.empty() ? title : text));
-    HeadlessQtHost::RunModal(form);
-  }
-  bool Confirm(const std::string& text) override {
-    messages.push_back(text);
-    return HeadlessQtHost::Confirm(text);
-  }
-  void Warning(const std::string& text) override {
-    messages.push_back(text);
-    HeadlessQtHost::Warning(text);
-  }
-  void ShowError(const std::string& text) override {
-    messages.push_back(text);
-    HeadlessQtHost::ShowError(text);
-  }
-  std::vector<std::string> messages;
-};
 
 // Progress on standard error: on a terminal one counter that overwrites
 // itself, otherwise a line for every hundred positions.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,11 @@ struct DateTime {
   int year = 1899, month = 12, day = 30;
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
+
+// The broken-down time of the C library as a DateTime.
+inline DateTime FromTm(const std::tm& tm, int millisecond = 0) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millisecond};
+}
 
 // The computer's own clock (local time).
 class SystemClock {

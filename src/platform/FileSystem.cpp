@@ -352,14 +352,7 @@ std::optional<DateTime> DiskFileSystem::ModifiedAt(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   std::tm tm{};
   localtime_r(&st.st_mtime, &tm);
-  DateTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  return t;
+  return FromTm(tm);
 }
 
 }  // namespace platform

@@ -23,15 +23,7 @@ DateTime ComputerClock::Now() {
   std::time_t secs = system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&secs, &tm);
-  DateTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  t.millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  return t;
+  return FromTm(tm, static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000));
 }
 
 void ComputerClock::SetLocalTime(const DateTime& t) {

@@ -179,15 +179,7 @@ DateTime TestClock::Now() {
   std::time_t secs = static_cast<std::time_t>(ms / 1000);
   std::tm out{};
   gmtime_r(&secs, &out);
-  DateTime t;
-  t.year = out.tm_year + 1900;
-  t.month = out.tm_mon + 1;
-  t.day = out.tm_mday;
-  t.hour = out.tm_hour;
-  t.minute = out.tm_min;
-  t.second = out.tm_sec;
-  t.millisecond = static_cast<int>(ms % 1000);
-  return t;
+  return FromTm(out, static_cast<int>(ms % 1000));
 }
 
 int TestRandom::Next(int range) {
