@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "core/Journal.h"
 #include "platform/Devices.h"
 
 // Line tags of a receipt.
@@ -152,4 +154,8 @@ struct PrinterSession {
   bool cutShort = false;
   // The number of the last receipt the printer reported closed, or -1.
   int64_t lastReceiptNumber = -1;
+  // A receipt the last run left on the printer, from Start until the
+  // printer's first status answer: its receipt number, against the one
+  // the record kept, says whether the printer closed that receipt.
+  std::optional<JournalRecord> interrupted;
 };
