@@ -152,6 +152,9 @@ struct PrinterSession {
   // receipt was closed before its end: what the printer printed is not
   // what the file asked for.
   bool cutShort = false;
+  // The printer has taken a line of the receipt in hand: a receipt it then
+  // reports open in payment is that one, not one left from before.
+  bool ownLinesTaken = false;
   // The number of the last receipt the printer reported closed, or -1.
   int64_t lastReceiptNumber = -1;
   // A receipt the last run left on the printer, from Start until the
