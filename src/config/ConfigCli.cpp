@@ -80,8 +80,30 @@ std::string Apply(Settings& s, const std::string& field, const std::string& valu
   return {};
 }
 
-void PrintField(platform::DataSet& table, const std::string& field) {
+// COMn of the port map, in any case: its number, or 0.
+int PortField(const std::string& name) {
+  if (name.size() < 4 || strncasecmp(name.c_str(), "COM", 3) != 0) return 0;
+  const int n = platform::ComNumber("COM" + name.substr(3));
+  return n >= 1 && n <= platform::kMappedPorts ? n : 0;
+}
+
+// A table field, or COMn with the device the map gives it (the default
+// device when it names none). Device paths are the system's bytes, not
+// the table's code page.
+void PrintField(platform::DataSet& table, const platform::PortMap& ports, const std::string& field) {
+  if (const int n = PortField(field)) {
+    const std::string& path = ports.paths[n - 1];
+    std::printf("%s=%s\n", field.c_str(), (path.empty() ? platform::DefaultDevicePath(n) : path).c_str());
+    return;
+  }
   PrintUtf8Line(stdout, field + "=" + table.FieldByName(field).AsString());
+}
+
+// The name as get and set take it: the table's spelling, COMn for a port,
+// empty when unknown.
+std::string FieldName(const platform::DataSet& table, const std::string& name) {
+  if (const int n = PortField(name)) return "COM" + std::to_string(n);
+  return CanonicalName(table, name);
 }
 
 }  // namespace
@@ -94,18 +116,21 @@ int RunConfigCommand(const std::vector<std::string>& args) {
     // A stored file that cannot be read is not replaced by the built-in record.
     if (!offline.Messages().empty()) return Fail(offline.Messages().front());
     platform::DataSet& table = offline.Form1().SetKonfiguracija;
+    platform::PortMap ports = ReadPorts(offline.env());
 
     if (args[0] == "get") {
       std::vector<std::string> fields;
       for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string name = CanonicalName(table, args[i]);
+        const std::string name = FieldName(table, args[i]);
         if (name.empty()) return Fail("Nepoznato polje: " + platform::Utf8ToCp1251(args[i]), 2);
         fields.push_back(name);
       }
-      if (fields.empty())
+      if (fields.empty()) {
         for (const platform::FieldDef& d : table.FieldDefs()) fields.push_back(d.name);
+        for (int n = 1; n <= platform::kMappedPorts; ++n) fields.push_back("COM" + std::to_string(n));
+      }
       table.First();
-      for (const std::string& f : fields) PrintField(table, f);
+      for (const std::string& f : fields) PrintField(table, ports, f);
       return 0;
     }
 
@@ -113,9 +138,10 @@ int RunConfigCommand(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
       const std::size_t eq = args[i].find('=');
       if (eq == std::string::npos) return Fail(kUsage, 2);
-      const std::string name = CanonicalName(table, args[i].substr(0, eq));
+      const std::string name = FieldName(table, args[i].substr(0, eq));
       if (name.empty()) return Fail("Nepoznato polje: " + platform::Utf8ToCp1251(args[i].substr(0, eq)), 2);
-      values.emplace_back(name, platform::Utf8ToCp1251(args[i].substr(eq + 1)));
+      const std::string value = args[i].substr(eq + 1);
+      values.emplace_back(name, PortField(name) ? value : platform::Utf8ToCp1251(value));
     }
     // The model first, as in the window: it decides which link and rounding
     // may be chosen.
@@ -123,13 +149,19 @@ int RunConfigCommand(const std::vector<std::string>& args) {
     for (int pass = 0; pass < 2; ++pass)
       for (const auto& [field, value] : values) {
         if ((field == "Model") != (pass == 0)) continue;
+        if (const int n = PortField(field)) {
+          if (const std::optional<Refusal> r = CheckDevicePath(n, value)) return Fail(r->text);
+          ports.paths[n - 1] = value;
+          continue;
+        }
         const std::string refusal = Apply(settings, field, value);
         if (!refusal.empty()) return Fail(refusal);
       }
     if (const std::optional<Refusal> r = CheckSettings(settings)) return Fail(r->text);
     StoreSettings(table, settings, offline.env().WorkFile(kConfigFile));
+    StorePorts(offline.env(), ports);
     table.First();
-    for (const auto& entry : values) PrintField(table, entry.first);
+    for (const auto& entry : values) PrintField(table, ports, entry.first);
     return 0;
   } catch (const std::exception& e) {
     return Fail(e.what());

@@ -1,5 +1,6 @@
 #include "config/Konfiguracija.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -15,6 +16,7 @@ TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
       rbIP(this, ControlKind::RadioButton, "rbIP", "TCP/IP"),
       rbCOM(this, ControlKind::RadioButton, "rbCOM", "COM PORT"),
       CBPort(this, ControlKind::ComboBox, "CBPort"),
+      CBUredjaj(this, ControlKind::ComboBox, "CBUredjaj"),
       CBModel(this, ControlKind::ComboBox, "CBModel"),
       cbZaokruzi(this, ControlKind::CheckBox, "cbZaokruzi", "Zaokruzi"),
       EdtBroj(this, ControlKind::Edit, "EdtBroj"),
@@ -29,6 +31,7 @@ TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
       BitBtn2(this, ControlKind::Button, "BitBtn2", "OTKAZ"),
       LblIP(this, ControlKind::Label, "LblIP", "IP adresa"),
       LblPort(this, ControlKind::Label, "LblPort", "Komunikacioni port "),
+      LblUredjaj(this, ControlKind::Label, "LblUredjaj", "Uredjaj za izabrani port"),
       LblModel(this, ControlKind::Label, "LblModel", "Model"),
       LblBroj(this, ControlKind::Label, "LblBroj", "IBFM"),
       LblBon(this, ControlKind::Label, "LblBon", "Putanja za bonove"),
@@ -40,9 +43,10 @@ TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
       env_(env),
       form1_(form1) {
   SetCaption("Podesavanje parametara");
-  SetSize(357, 410);
+  SetSize(357, 474);
 
-  // Four folder rows across the whole width, then two columns.
+  // Four folder rows across the whole width, then two columns; the port
+  // and its device across the whole width, as device names are long.
   LblBon.SetBounds(8, 8, 200, 14);
   EdtTraceBon.SetBounds(8, 22, 333, 21);
   LblKomanda.SetBounds(8, 46, 200, 14);
@@ -57,29 +61,31 @@ TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
   LblBroj.SetBounds(181, 164, 160, 14);
   EdtBroj.SetBounds(181, 178, 160, 21);
 
-  LblPort.SetBounds(8, 206, 160, 14);
-  CBPort.SetBounds(8, 220, 160, 21);
-  LblDuzina.SetBounds(181, 206, 160, 14);
-  EdtDuzina.SetBounds(181, 220, 49, 21);
+  LblPort.SetBounds(8, 206, 200, 14);
+  CBPort.SetBounds(8, 220, 333, 21);
+  LblUredjaj.SetBounds(8, 248, 200, 14);
+  CBUredjaj.SetBounds(8, 262, 333, 21);
 
-  LblBrisanje.SetBounds(8, 248, 160, 14);
-  CBIsprazniBonFolder.SetBounds(8, 262, 160, 21);
-  LblIP.SetBounds(181, 248, 160, 14);
-  edtIP.SetBounds(181, 262, 160, 21);
+  LblBrisanje.SetBounds(8, 290, 160, 14);
+  CBIsprazniBonFolder.SetBounds(8, 304, 160, 21);
+  LblDuzina.SetBounds(181, 290, 160, 14);
+  EdtDuzina.SetBounds(181, 304, 49, 21);
 
-  rbCOM.SetBounds(8, 294, 85, 17);
-  rbIP.SetBounds(96, 294, 70, 17);
-  cbZaokruzi.SetBounds(181, 294, 80, 17);
-  cbTray.SetBounds(8, 318, 120, 17);  // its text stands left of the box
+  rbCOM.SetBounds(8, 348, 85, 17);
+  rbIP.SetBounds(96, 348, 70, 17);
+  LblIP.SetBounds(181, 332, 160, 14);
+  edtIP.SetBounds(181, 346, 160, 21);
+  cbTray.SetBounds(8, 378, 120, 17);  // its text stands left of the box
+  cbZaokruzi.SetBounds(181, 378, 80, 17);
 
-  BitBtn1.SetBounds(94, 346, 75, 25);
-  BitBtn2.SetBounds(188, 346, 75, 25);
+  BitBtn1.SetBounds(94, 410, 75, 25);
+  BitBtn2.SetBounds(188, 410, 75, 25);
 
   rbIP.SetRadioGroup({&rbIP, &rbCOM});
   rbCOM.SetRadioGroup({&rbIP, &rbCOM});
   edtIP.SetText("0.0.0.0");
-  CBPort.SetItems({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"});
   CBPort.SetItemIndex(0);
+  ShowPorts();
   CBModel.SetItems({"Tessaro", "Quadrel", "Quadrel(Novi)", "Lumora", "Miravel"});
   CBModel.SetItemIndex(0);
   CBIsprazniBonFolder.SetItems({"NE", "DA", "DA, SA UPOZORENJEM"});
@@ -90,6 +96,9 @@ TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
   rbIP.OnClick = [this] { rbIPClick(); };
   CBModel.OnChange = [this] { CBModelChange(); };
   cbZaokruzi.OnClick = [this] { cbZaokruziClick(); };
+  CBPort.OnChange = [this] { CBPortChange(); };
+  CBUredjaj.OnChange = [this] { CBUredjajChange(); };
+  OnShow = [this] { FormShow(); };
   OnClose = [this] { FormClose(); };
 }
 
@@ -144,8 +153,43 @@ void TFrmKonf::UcitajSlog() {
   if (emptying >= 1 && emptying <= 3) CBIsprazniBonFolder.SetItemIndex(emptying - 1);
   EdtBroj.SetText(textOf("IBFM"));
   edtIP.SetText(textOf("IP"));
+  ports_ = ReadPorts(env_);
+  ShowPorts();
 
   SettingsIntoSession(form1_);
+}
+
+void TFrmKonf::ShowPorts() {
+  const int chosen = CBPort.ItemIndex() < 0 ? 0 : CBPort.ItemIndex();
+  std::vector<std::string> items;
+  for (int n = 1; n <= platform::kMappedPorts; ++n) items.push_back(PortItem(n, ports_));
+  CBPort.SetItems(items);
+  CBPort.SetItemIndex(chosen);
+
+  const int n = chosen + 1;
+  const std::string own = ports_.paths[chosen].empty() ? platform::DefaultDevicePath(n) : ports_.paths[chosen];
+  std::vector<std::string> devices = present_;
+  auto at = std::find(devices.begin(), devices.end(), own);
+  if (at == devices.end()) at = devices.insert(devices.begin(), own);
+  const int index = static_cast<int>(at - devices.begin());
+  CBUredjaj.SetItems(devices);
+  CBUredjaj.SetItemIndex(index);
+}
+
+void TFrmKonf::CBPortChange() { ShowPorts(); }
+
+void TFrmKonf::CBUredjajChange() {
+  const int port = CBPort.ItemIndex();
+  const int device = CBUredjaj.ItemIndex();
+  if (port < 0 || device < 0 || device >= static_cast<int>(CBUredjaj.Items().size())) return;
+  ports_.paths[port] = CBUredjaj.Items()[device];
+  ShowPorts();
+}
+
+void TFrmKonf::FormShow() {
+  // An adapter plugged in since the window was last open is offered too.
+  present_ = platform::PresentSerialDevices(env_.fs, deviceRoots);
+  ShowPorts();
 }
 
 bool TFrmKonf::Proveri() {
@@ -156,6 +200,7 @@ bool TFrmKonf::Proveri() {
 
 void TFrmKonf::Sacuvaj() {
   StoreSettings(form1_.SetKonfiguracija, Fields(), env_.WorkFile(kConfigFile));
+  StorePorts(env_, ports_);
   form1_.nameLength = form1_.SetKonfiguracija.FieldByName("Duzina").AsInteger();
 }
 

@@ -132,3 +132,23 @@ void SettingsIntoSession(TForm1& f) {
   // the operator never picked.
   if (port >= 1 && port <= 8) f.ComPort.SetPortName("COM" + f.portNumber);
 }
+
+platform::PortMap ReadPorts(Env& env) { return platform::ReadPortMap(env.fs, env.WorkFile(platform::kPortMapFile)); }
+
+void StorePorts(Env& env, const platform::PortMap& map) {
+  const std::string file = env.WorkFile(platform::kPortMapFile);
+  if (!platform::WritePortMap(env.fs, file, map)) throw platform::Error("Ne mogu da upisem " + file + "!");
+}
+
+std::optional<Refusal> CheckDevicePath(int n, const std::string& path) {
+  const bool control = std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+  if (path.empty() || (path[0] == '/' && !control)) return std::nullopt;
+  return Refusal{"GRESKA!", "COM" + std::to_string(n) + " mora biti putanja uredjaja, npr. /dev/ttyUSB0!"};
+}
+
+std::string PortItem(int n, const platform::PortMap& map) {
+  const platform::PortDevice device = platform::ResolvePort(n, map);
+  std::string item = "COM" + std::to_string(n) + " = " + device.path;
+  if (device.source == platform::PortSource::Environment) item += " (BRELINT_COM" + std::to_string(n) + ")";
+  return item;
+}

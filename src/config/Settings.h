@@ -12,6 +12,8 @@
 class TForm1;
 
 #include "core/ConfigTable.h"
+#include "core/Env.h"
+#include "platform/PortMap.h"
 
 struct Settings {
   std::string bon, komanda, greska, arhiva;
@@ -46,3 +48,15 @@ void StoreSettings(platform::DataSet& table, const Settings& s, const std::strin
 // The stored values the session keeps: factory number, port number, model,
 // host address and name length; the serial port's name for COM1 to COM8.
 void SettingsIntoSession(TForm1& form1);
+
+// The device of each COM port, kept in Portovi.txt beside Konfiguracija.dat
+// (the table's fields stay as they are). A missing file maps nothing.
+platform::PortMap ReadPorts(Env& env);
+// Written whole; a file that cannot be written raises platform::Error.
+void StorePorts(Env& env, const platform::PortMap& map);
+// A device typed for COMn must be a whole path; empty gives the port its
+// default device back.
+std::optional<Refusal> CheckDevicePath(int n, const std::string& path);
+// "COM1 = /dev/ttyUSB0" as the port list shows it; a device that
+// BRELINT_COM<n> sets instead of the map is marked with the variable.
+std::string PortItem(int n, const platform::PortMap& map);

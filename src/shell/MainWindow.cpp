@@ -145,9 +145,13 @@ void TForm1::BtnKonfigClick() {
 }
 
 void TForm1::BitBtn2Click() {
-  // The help file lies next to the program.
-  const std::string help =
+  // The help file lies next to the program; an installed program has it
+  // among the shared files of its prefix (/usr/bin -> /usr/share/brelint).
+  const std::string beside =
       env.programDir.empty() ? env.WorkFile("HELPFILE.HLP") : platform::JoinPath(env.programDir, "HELPFILE.HLP");
+  std::string help = beside;
+  if (!env.fs.FileExists(help) && !env.programDir.empty())
+    help = platform::JoinPath(env.programDir, "../share/brelint/Pomoc.html");
   if (env.fs.FileExists(help)) env.host.OpenDocument(help);
 }
 

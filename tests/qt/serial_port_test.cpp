@@ -1,12 +1,17 @@
 // The real serial port on a pseudo-terminal pair: the test holds the
 // master side, the port opens the slave as COM1.
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,13 +130,124 @@ TEST_F(PtyFixture, OpenFailsReadablyOnAMissingDevice) {
   unsetenv("BRELINT_COM2");
 }
 
-TEST(SerialPortNames, ComNumbersNameDevices) {
-  unsetenv("BRELINT_COM3");
-  EXPECT_EQ(platform::QtSerialPort::DevicePath("COM3"), "/dev/ttyS2");
-  setenv("BRELINT_COM3", "/dev/pts/9", 1);
-  EXPECT_EQ(platform::QtSerialPort::DevicePath("COM3"), "/dev/pts/9");
-  unsetenv("BRELINT_COM3");
-  EXPECT_EQ(platform::QtSerialPort::DevicePath("/dev/ttyUSB0"), "/dev/ttyUSB0");
+// A temporary folder with a port map file in it.
+struct PortMapFixture : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/brelint-portmap-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    unsetenv("BRELINT_COM3");
+  }
+  void TearDown() override {
+    unsetenv("BRELINT_COM3");
+    std::filesystem::remove_all(dir);
+  }
+  std::string MapFile() const { return dir + "/Portovi.txt"; }
+  void WriteMap(const std::string& text) const { std::ofstream(MapFile()) << text; }
+};
+
+TEST_F(PortMapFixture, ComNumbersNameDevicesTheEnvironmentFirstThenTheMapFile) {
+  struct Case {
+    const char* env;  // BRELINT_COM3, or nullptr
+    const char* map;  // the file's text, or nullptr for no file
+    const char* name;
+    const char* device;
+  } cases[] = {
+      {nullptr, nullptr, "COM3", "/dev/ttyS2"},
+      {nullptr, "COM3=/dev/ttyUSB0\n", "COM3", "/dev/ttyUSB0"},
+      {nullptr, "# a comment\r\nCOM1=/dev/ttyACM0\r\nnonsense\r\n", "COM3", "/dev/ttyS2"},
+      {"/dev/pts/9", "COM3=/dev/ttyUSB0\n", "COM3", "/dev/pts/9"},
+      {"/dev/pts/9", nullptr, "COM3", "/dev/pts/9"},
+      {nullptr, "COM3=/dev/ttyUSB0\n", "/dev/ttyUSB1", "/dev/ttyUSB1"},
+      {nullptr, "COM3=/dev/ttyUSB0\n", "COM3x", "COM3x"},
+  };
+  platform::QtSerialPort port;
+  port.SetPortMapFile(MapFile());
+  for (const Case& c : cases) {
+    std::filesystem::remove(MapFile());
+    if (c.map) WriteMap(c.map);
+    if (c.env)
+      setenv("BRELINT_COM3", c.env, 1);
+    else
+      unsetenv("BRELINT_COM3");
+    EXPECT_EQ(port.DevicePath(c.name), c.device) << c.name << " env " << (c.env ? c.env : "-") << " map "
+                                                 << (c.map ? c.map : "-");
+  }
+}
+
+TEST_F(PtyFixture, OpensTheDeviceTheMapFileNamesAtEachOpen) {
+  unsetenv("BRELINT_COM1");
+  char pattern[] = "/tmp/brelint-portmap-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string map = std::string(pattern) + "/Portovi.txt";
+  platform::QtSerialPort port;
+  port.SetPortMapFile(map);
+  port.SetPortName("COM1");
+  std::ofstream(map) << "COM1=/nonexistent/tty-brelint\n";
+  EXPECT_THROW(port.Open(), platform::Error);
+  // The operator picks another device; the next open takes it.
+  std::ofstream(map) << "COM1=" << slave << "\n";
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+  port.WriteStr("\xaa\x01");
+  EXPECT_EQ(ReadMaster(2), "\xaa\x01");
+  port.Close();
+  std::filesystem::remove_all(pattern);
+}
+
+// A device the process may not open: the message says so and names the
+// device's group. As root the rights are dropped in a child process first.
+TEST_F(PortMapFixture, APortWithoutRightsNamesTheGroupToJoin) {
+  const std::string device = dir + "/ttyUSB7";
+  std::ofstream(device) << "";
+  if (const group* dialout = getgrnam("dialout"); dialout && geteuid() == 0) {
+    ASSERT_EQ(chown(device.c_str(), 0, dialout->gr_gid), 0);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(device.c_str(), &st), 0);
+  const group* owner = st.st_gid == 0 ? nullptr : getgrgid(st.st_gid);
+  const std::string groupName = owner ? owner->gr_name : "dialout";
+  ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  WriteMap("COM3=" + device + "\n");
+
+  int pipeFd[2];
+  ASSERT_EQ(pipe(pipeFd), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFd[0]);
+    if (geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    } else if (chmod(device.c_str(), 0) != 0) {
+      _exit(3);
+    }
+    std::string text = "opened";
+    {
+      platform::QtSerialPort port;
+      port.SetPortMapFile(MapFile());
+      port.SetPortName("COM3");
+      try {
+        port.Open();
+      } catch (const platform::Error& e) {
+        text = e.what();
+      }
+    }
+    (void)!write(pipeFd[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(pipeFd[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeFd[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(pipeFd[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not drop the rights";
+  EXPECT_NE(text.find("Nema prava pristupa portu COM3 (" + device + ")"), std::string::npos) << text;
+  EXPECT_NE(text.find("u grupi " + groupName), std::string::npos) << text;
+  EXPECT_NE(text.find("adduser"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -31,12 +31,38 @@ namespace {
 volatile sig_atomic_t stopRequested = 0;
 void OnStopSignal(int) { stopRequested = 1; }
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: brelint-devsim --model N (--pty | --tcp PORT) [--script FILE] [--journal FILE]\n"
-               "                      [--factory NNNNNN] [--no-pace] [--no-ready-notice]\n"
-               "                      [--clock \"YYYY-MM-DD HH:MM:SS\"] [--receipt-number N] [--report-busy MS]\n");
-}
+constexpr const char* kUsage =
+    "usage: brelint-devsim --model N (--pty | --tcp PORT) [--script FILE] [--journal FILE]\n"
+    "                      [--factory NNNNNN] [--no-pace] [--no-ready-notice]\n"
+    "                      [--clock \"YYYY-MM-DD HH:MM:SS\"] [--receipt-number N] [--report-busy MS]\n";
+
+// --help: the usage and what each option does; the manual page is made
+// from this text.
+constexpr const char* kHelp =
+    "A simulated fiscal device for the Brelint bridge: models 1 Tessaro, 2 Quadrel,\n"
+    "3 Quadrel(Novi) and 5 Miravel (cash registers), 4 Lumora (fiscal printer).\n"
+    "The first line on standard output says where the device is: PTY /dev/pts/N\n"
+    "or TCP 127.0.0.1:PORT.\n"
+    "\n"
+    "Options:\n"
+    "  --model N              the device model, 1 to 5\n"
+    "  --pty                  serve on a new pseudo-terminal in raw mode\n"
+    "  --tcp PORT             serve on 127.0.0.1:PORT, one connection at a time (0: a free port)\n"
+    "  --script FILE          faults and preloaded articles, one statement a line\n"
+    "  --journal FILE         the journal of what the device printed, rewritten after every line\n"
+    "  --factory NNNNNN       the device's factory number; frames for another are ignored\n"
+    "  --no-pace              answer at once instead of at the pace of a 57600-baud line\n"
+    "  --no-ready-notice      the fiscal printer does not report ready after a document\n"
+    "  --clock \"...\"          the device clock at start (default: the computer's local time)\n"
+    "  --receipt-number N     the number of the first receipt closed (default 1)\n"
+    "  --report-busy MS       how long the fiscal printer is busy printing a report (default 1500)\n"
+    "  --help                 this text\n"
+    "  --version              the version\n"
+    "\n"
+    "SIGTERM and SIGINT write the journal once more and end the program with exit\n"
+    "code 0. Diagnostics go to standard error, one line each, prefixed devsim:.\n";
+
+void Usage() { std::fputs(kUsage, stderr); }
 
 struct Args {
   devsim::Options options;
@@ -210,6 +236,14 @@ int Listen(int port, int& actualPort) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("%s\n%s", kUsage, kHelp);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("brelint-devsim %s\n", BRELINT_VERSION);
+    return 0;
+  }
   Args args;
   if (!ParseArgs(argc, argv, args)) {
     Usage();

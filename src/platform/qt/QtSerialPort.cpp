@@ -2,9 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QSerialPort>
-#include <cctype>
-#include <cstdlib>
 
+#include "platform/FileSystem.h"
 #include "platform/Loop.h"
 
 namespace platform {
@@ -29,17 +28,11 @@ QtSerialPort::~QtSerialPort() {
   if (port_->isOpen()) port_->close();
 }
 
-std::string QtSerialPort::DevicePath(const std::string& name) {
-  if (name.size() > 3 && name.compare(0, 3, "COM") == 0) {
-    bool digits = true;
-    for (size_t i = 3; i < name.size(); ++i) digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
-    if (digits) {
-      const std::string number = name.substr(3);
-      if (const char* env = std::getenv(("BRELINT_COM" + number).c_str()); env && *env) return env;
-      return "/dev/ttyS" + std::to_string(std::atoi(number.c_str()) - 1);
-    }
-  }
-  return name;
+std::string QtSerialPort::DevicePath(const std::string& name) const {
+  const int n = ComNumber(name);
+  if (n == 0) return name;
+  DiskFileSystem disk;
+  return ResolvePort(n, ReadPortMap(disk, mapFile_)).path;
 }
 
 void QtSerialPort::SetPortName(const std::string& name) { name_ = name; }
@@ -59,7 +52,10 @@ void QtSerialPort::Open() {
   if (!port_->open(QIODevice::ReadWrite)) {
     const std::string reason = port_->errorString().toStdString();
     port_->clearError();
-    throw Error("Cannot open " + name_ + " (" + path + "): " + reason);
+    // The commonest cause on a fresh installation: the operator is not in
+    // the device's group. Said so, with the group to join.
+    if (const std::string rights = NoRightsText(name_, path); !rights.empty()) throw Error(rights, reason);
+    throw Error("Cannot open " + name_ + " (" + path + "): " + reason, reason);
   }
   // The device needs the modem lines off. A pseudo-terminal has none and
   // refuses; that is no reason to give up the port.

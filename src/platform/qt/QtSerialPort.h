@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Devices.h"
+#include "platform/PortMap.h"
 
 class QSerialPort;
 
@@ -21,6 +22,7 @@ class QtSerialPort : public SerialPort {
 
   void SetPortName(const std::string& name) override;
   std::string PortName() const override;
+  std::string DevicePath() const override { return DevicePath(name_); }
   void Open() override;
   void Close() override;
   bool Connected() const override;
@@ -28,15 +30,21 @@ class QtSerialPort : public SerialPort {
   void WriteStr(const std::string& bytes) override;
   std::string ReadStr(int count) override;
 
-  // COMn is the device in the environment variable BRELINT_COM<n>, or
-  // /dev/ttyS<n-1>; any other name is taken as a device path itself.
-  static std::string DevicePath(const std::string& name);
+  // COMn is the device in the environment variable BRELINT_COM<n>, else
+  // the one the port map file names, else /dev/ttyS<n-1>; any other name is
+  // taken as a device path itself. The file is read at every open, so a
+  // device chosen in the configuration window is the one the next open
+  // takes.
+  std::string DevicePath(const std::string& name) const;
+  // The port map file; Portovi.txt of the working directory unless set.
+  void SetPortMapFile(const std::string& file) { mapFile_ = file; }
 
  private:
   void DataArrived();
   void Notify();
 
   std::string name_;
+  std::string mapFile_ = kPortMapFile;
   std::unique_ptr<QSerialPort> port_;
   bool notifyQueued_ = false;
 };

@@ -81,7 +81,7 @@ TEST_F(ConfigTest, WithoutAFileTheWindowShowsTheBuiltInRecord) {
   Build();
   app->Run();
   EXPECT_EQ(konf().CBModel.Text(), "Lumora");
-  EXPECT_EQ(konf().CBPort.Text(), "COM2");
+  EXPECT_EQ(konf().CBPort.Text(), "COM2 = /dev/ttyS1");
   EXPECT_EQ(konf().EdtDuzina.Text(), "33");
   EXPECT_EQ(konf().EdtBroj.Text(), "000000");
   EXPECT_EQ(konf().edtIP.Text(), "0.0.0.0");
@@ -143,8 +143,8 @@ TEST_F(ConfigTest, StartupLoadResetsTheSessionOnceAndStartsTheBridge) {
   EXPECT_EQ(f().link.rxBuffer[3], 0);
   EXPECT_FALSE(f().articleLoop.articleModeOpen);
   EXPECT_FALSE(f().articleLoop.readAllRunning);
-  EXPECT_EQ(f().Caption(), "Brelint v3.5.3");
-  EXPECT_EQ(app->Uputstvo.Caption(), "Brelint v3.5.3");
+  EXPECT_EQ(f().Caption(), "Brelint v" BRELINT_VERSION);
+  EXPECT_EQ(app->Uputstvo.Caption(), "Brelint v" BRELINT_VERSION);
   EXPECT_EQ(art().BtnKasaWrite.Caption(), "Upis iz grida");
   EXPECT_EQ(app->frmIzvestaji.BtnArtikliBezPon.Caption(), "IZVESTAJ ARTIKLI BEZ PON");
   EXPECT_TRUE(port.Connected());
@@ -163,10 +163,12 @@ TEST_F(ConfigTest, StartupLoadShowsTheInstructionsWhenTheLinkFails) {
     const char* what;
     int link;
     bool buttonsEnabled;
+    // The instructions name the cause in place of their button hints.
+    std::string cause;
   } cases[] = {
-      {"opening raises an error", 0, false},
-      {"port only stays closed", 0, true},
-      {"connection refused", 1, false},
+      {"opening raises an error", 0, false, "Uzrok: veza COM2 = COM2 nije otvorena: COM2: no such device"},
+      {"port only stays closed", 0, true, "Uzrok: veza COM2 = COM2 nije otvorena: port je ostao zatvoren"},
+      {"connection refused", 1, false, "Uzrok: veza 0.0.0.0:1024 nije otvorena: connection refused"},
   };
   for (const Case& c : cases) {
     StoreSerialModel1(c.link);
@@ -182,7 +184,7 @@ TEST_F(ConfigTest, StartupLoadShowsTheInstructionsWhenTheLinkFails) {
     tcp.connectError = "connection refused";
     const size_t mark = host.shown.size();
     app->Run();
-    EXPECT_EQ(MessagesSince(mark), std::vector<std::string>{"Brelint v3.5.3|" + app->Uputstvo.Memo1.Text()}) << c.what;
+    EXPECT_EQ(MessagesSince(mark), std::vector<std::string>{"Brelint v" BRELINT_VERSION "|" + c.cause}) << c.what;
     EXPECT_EQ(f().BtnStart.Enabled(), c.buttonsEnabled) << c.what;
     EXPECT_EQ(f().BitBtn1.Enabled(), c.buttonsEnabled) << c.what;
     EXPECT_EQ(f().BtnIzvestaji.Enabled(), c.buttonsEnabled) << c.what;
@@ -405,7 +407,7 @@ TEST_F(ConfigTest, StoredRoundingWithAnotherModelLoadsCheckedButDisabled) {
   EXPECT_TRUE(konf().cbZaokruzi.Checked());
   EXPECT_FALSE(konf().cbZaokruzi.Enabled());
   EXPECT_EQ(konf().CBModel.Text(), "Quadrel");
-  EXPECT_EQ(konf().CBPort.Text(), "COM1");
+  EXPECT_EQ(konf().CBPort.Text(), "COM1 = /dev/ttyS0");
 }
 
 TEST_F(ConfigTest, OtkazKeepsTypedValuesLiveAndStoresNothing) {
@@ -417,6 +419,92 @@ TEST_F(ConfigTest, OtkazKeepsTypedValuesLiveAndStoresNothing) {
   }));
   EXPECT_FALSE(Exists(Path("Konfiguracija.dat")));
   EXPECT_EQ(f().ReceiptFolder(), "/srv/kasa/bon");
+}
+
+// ---- Serial devices of the ports ---------------------------------------------
+
+struct PortDevicesTest : ConfigTest {
+  void SetUp() override {
+    ConfigTest::SetUp();
+    unsetenv("BRELINT_COM3");
+  }
+  void TearDown() override {
+    unsetenv("BRELINT_COM3");
+    ConfigTest::TearDown();
+  }
+  // A device tree of the test's own: stable names, adapters out of number
+  // order, a ttyS with no UART behind it, names of no serial device.
+  void MakeDevices() {
+    for (const char* d : {"dev", "dev/serial", "dev/serial/by-id", "sys", "sys/ttyS0", "sys/ttyS1"})
+      stdfs::create_directory(Path(d));
+    for (const char* f : {"dev/serial/by-id/usb-FTDI_B-if00-port0", "dev/serial/by-id/usb-FTDI_A-if00-port0",
+                          "dev/ttyUSB10", "dev/ttyUSB2", "dev/ttyACM0", "dev/ttyS0", "dev/ttyS1", "dev/ttyS12",
+                          "dev/ttyUSBx", "dev/tty0", "dev/null"})
+      Write(Path(f), "");
+    Write(Path("sys/ttyS0/type"), "4\n");
+    Write(Path("sys/ttyS1/type"), "0\n");
+    konf().deviceRoots = {Path("dev"), Path("sys")};
+  }
+};
+
+TEST_F(PortDevicesTest, TheDeviceListOffersStableNamesFirstAndThePortsOwnDevice) {
+  Build();
+  MakeDevices();
+  bool shownRight = false;
+  WhileShown(konf(), "BitBtn2", [&] {
+    const std::vector<std::string> expected{"/dev/ttyS0",  // COM1's own device, not present in the tree
+                                            Path("dev/serial/by-id/usb-FTDI_A-if00-port0"),
+                                            Path("dev/serial/by-id/usb-FTDI_B-if00-port0"),
+                                            Path("dev/ttyUSB2"),
+                                            Path("dev/ttyUSB10"),
+                                            Path("dev/ttyACM0"),
+                                            Path("dev/ttyS0"),
+                                            Path("dev/ttyS12")};
+    EXPECT_EQ(konf().CBUredjaj.Items(), expected);
+    EXPECT_EQ(konf().CBUredjaj.ItemIndex(), 0);
+    shownRight = true;
+  });
+  EXPECT_TRUE(shownRight);
+}
+
+TEST_F(PortDevicesTest, APickedDeviceIsShownInThePortListStoredByOkAndReadBack) {
+  StoreSerialModel1();
+  MakeDevices();
+  const std::string adapter = Path("dev/serial/by-id/usb-FTDI_A-if00-port0");
+  EXPECT_TRUE(WhileShown(konf(), "BitBtn2", [&] {
+    FillValid(1);  // COM3
+    konf().CBPort.Pick(2);
+    konf().CBUredjaj.Pick(1);
+    EXPECT_EQ(konf().CBUredjaj.Text(), adapter);
+    EXPECT_EQ(konf().CBPort.Items()[2], "COM3 = " + adapter);
+    EXPECT_EQ(konf().CBPort.Items()[0], "COM1 = /dev/ttyS0");
+    // The other port keeps its device; back on COM3 the pick is selected.
+    konf().CBPort.Pick(0);
+    EXPECT_EQ(konf().CBUredjaj.Text(), "/dev/ttyS0");
+    konf().CBPort.Pick(2);
+    EXPECT_EQ(konf().CBUredjaj.Text(), adapter);
+    konf().BitBtn1.Click();
+  }));
+  EXPECT_EQ(Read(Path("Portovi.txt")).find("COM3=" + adapter + "\n") != std::string::npos, true);
+
+  // A program started again reads it; the environment variable wins and
+  // says so.
+  Build();
+  app->Run();
+  EXPECT_EQ(konf().CBPort.Items()[2], "COM3 = " + adapter);
+  setenv("BRELINT_COM3", "/dev/pts/7", 1);
+  konf().UcitajSlog();
+  EXPECT_EQ(konf().CBPort.Items()[2], "COM3 = /dev/pts/7 (BRELINT_COM3)");
+}
+
+TEST_F(PortDevicesTest, OtkazStoresNoDevice) {
+  StoreSerialModel1();
+  MakeDevices();
+  WhileShown(konf(), "BitBtn1", [&] {
+    konf().CBUredjaj.Pick(3);
+    konf().BitBtn2.Click();
+  });
+  EXPECT_FALSE(Exists(Path("Portovi.txt")));
 }
 
 // ---- brelint config get/set ------------------------------------------------
@@ -452,7 +540,9 @@ TEST_F(ConfigCliTest, GetOnAFreshDirectoryShowsTheBuiltInRecord) {
   EXPECT_EQ(all.out,
             "Bon=/home/kasa/Brelint/Bon\nKomanda=/home/kasa/Brelint/UKasu\nGreska=/home/kasa/Brelint/IzKase\n"
             "Arhiva=/home/kasa/Brelint/Arhiva\nDuzina=33\nPort=2\nModel=4\nIBFM=000000\nKonekcija=0\nIP=0.0.0.0\n"
-            "Zaokruzi=0\nTray=0\nIsprazniBonFolder=3\n");
+            "Zaokruzi=0\nTray=0\nIsprazniBonFolder=3\n"
+            "COM1=/dev/ttyS0\nCOM2=/dev/ttyS1\nCOM3=/dev/ttyS2\nCOM4=/dev/ttyS3\n"
+            "COM5=/dev/ttyS4\nCOM6=/dev/ttyS5\nCOM7=/dev/ttyS6\nCOM8=/dev/ttyS7\n");
   Result some = Run({"get", "model", "ip"});
   EXPECT_EQ(some.out, "Model=4\nIP=0.0.0.0\n");
   EXPECT_FALSE(Exists(Path("Konfiguracija.dat")));
@@ -468,6 +558,22 @@ TEST_F(ConfigCliTest, SetStoresWithTheWindowsRules) {
   // Another model takes the link back to the serial port, as the window does.
   EXPECT_EQ(Run({"set", "Model=1", "Zaokruzi=1"}).code, 0);
   EXPECT_EQ(Run({"get", "Konekcija", "Zaokruzi"}).out, "Konekcija=0\nZaokruzi=1\n");
+}
+
+TEST_F(ConfigCliTest, PortDevicesRoundTripBesideTheTable) {
+  Result set = Run({"set", "COM1=/dev/serial/by-id/usb-FTDI_A-if00-port0", "com3=/dev/ttyUSB0", "Port=3"});
+  EXPECT_EQ(set.code, 0) << set.err;
+  EXPECT_EQ(set.out, "COM1=/dev/serial/by-id/usb-FTDI_A-if00-port0\nCOM3=/dev/ttyUSB0\nPort=3\n");
+  EXPECT_EQ(Run({"get", "COM1", "Com2", "COM3", "Port"}).out,
+            "COM1=/dev/serial/by-id/usb-FTDI_A-if00-port0\nCOM2=/dev/ttyS1\nCOM3=/dev/ttyUSB0\nPort=3\n");
+  // Empty gives the port its default device back; the others stay.
+  EXPECT_EQ(Run({"set", "COM1="}).code, 0);
+  EXPECT_EQ(Run({"get", "COM1", "COM3"}).out, "COM1=/dev/ttyS0\nCOM3=/dev/ttyUSB0\n");
+  EXPECT_EQ(Read(Path("Portovi.txt")).find("COM1"), std::string::npos);
+  // The window of a program started here shows what the command line set.
+  Build();
+  app->Run();
+  EXPECT_EQ(konf().CBPort.Text(), "COM3 = /dev/ttyUSB0");
 }
 
 TEST_F(ConfigCliTest, SetRefusesWithTheMessageAndStoresNothing) {
@@ -489,6 +595,9 @@ TEST_F(ConfigCliTest, SetRefusesWithTheMessageAndStoresNothing) {
       {{"set", "Bon=/" + std::string(50, 'b')}, 1, "Putanja za bonove moze imati najvise 50 znakova!\n"},
       {{"set", "IP=192.168.1"}, 1, "IP adresa mora biti u obliku 192.168.1.50!\n"},
       {{"set", "Boja=plava"}, 2, "Nepoznato polje: Boja\n"},
+      {{"set", "COM1=ttyUSB0"}, 1, "COM1 mora biti putanja uredjaja, npr. /dev/ttyUSB0!\n"},
+      {{"set", "COM2=/dev/tty\nUSB0"}, 1, "COM2 mora biti putanja uredjaja, npr. /dev/ttyUSB0!\n"},
+      {{"set", "COM9=/dev/ttyUSB0"}, 2, "Nepoznato polje: COM9\n"},
       {{"set", "Model"}, 2, ""},
       {{"obrisi"}, 2, ""},
   };
@@ -500,6 +609,7 @@ TEST_F(ConfigCliTest, SetRefusesWithTheMessageAndStoresNothing) {
     }
     EXPECT_FALSE(r.err.empty());
     EXPECT_FALSE(Exists(Path("Konfiguracija.dat"))) << c.args.back();
+    EXPECT_FALSE(Exists(Path("Portovi.txt"))) << c.args.back();
   }
   // The table's own conversion error for a name length that is no number.
   Result r = Run({"set", "Duzina=abc"});

@@ -268,6 +268,14 @@ TEST_F(MainWindowTest, TheHelpButtonOpensTheHelpFileWhenThereIsOne) {
   app->env.programDir = Path("bin");
   f().BitBtn2Click();
   EXPECT_THAT(host.opened, ElementsAre(Path("HELPFILE.HLP"), Path("bin") + "/HELPFILE.HLP"));
+
+  // Installed, the program is in bin and its help among the shared files.
+  stdfs::remove(Path("bin/HELPFILE.HLP"));
+  stdfs::create_directories(Path("share/brelint"));
+  Write(Path("share/brelint/Pomoc.html"), "<html></html>");
+  host.opened.clear();
+  f().BitBtn2Click();
+  EXPECT_THAT(host.opened, ElementsAre(Path("bin") + "/../share/brelint/Pomoc.html"));
 }
 
 }  // namespace
