@@ -214,6 +214,11 @@ std::string Message(sqlite3* h, const char* text) {
   return msg;
 }
 
+// Kept out of line: the statements' hot paths stay small.
+[[noreturn]] [[gnu::noinline, gnu::cold]] void ThrowStepError(sqlite3* db, int rc) {
+  throw SqlError(rc, Message(db, sqlite3_errmsg(db)));
+}
+
 class Db {
  public:
   Db(const std::string& path, int flags) {
@@ -276,7 +281,7 @@ class Stmt {
     const int rc = sqlite3_step(s_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw SqlError(rc, Message(db_, sqlite3_errmsg(db_)));
+    ThrowStepError(db_, rc);
   }
   void Run() {
     Step();
