@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Scratch.h"
 #include "support/TestBridge.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 struct Bridge {
   testsupport::TestBridge b;
   Bridge() {
-    b.MakeRoot("brelint-fuzz");
+    b.MakeRoot("brelint-fuzz", fuzzrig::ScratchParent());
     b.MakeFolders();
     b.CaptureErrors();
     b.CreateApp();

@@ -70,7 +70,10 @@ namespace {
 
 // With four-digit article numbers on the Tessaro the device's own line
 // 704 starts with 0704; it is no article.
+// A blank line (an editor's empty line between articles) is no article
+// either: it would enter a row without a number, which export passes over.
 bool Skipped(const std::string& line, const ArticleLineLayout& layout) {
+  if (line.find_first_not_of(' ') == std::string::npos) return true;
   return layout.skips704 && layout.numberWidth == 4 && line.compare(0, 4, "0704") == 0;
 }
 
@@ -129,14 +132,26 @@ std::string WhyNotReadBack(platform::DataSet& row, const std::string& line, cons
 // Text of the file as code page 1251: a UTF-8 file, as a Linux editor
 // saves it, is converted first, so that the columns count characters.
 // Empty when the text is neither.
+// Strict UTF-8: overlong forms (leads C0 and C1, E0 and F0 with a low
+// second byte), surrogates and code points past U+10FFFF are not, so that
+// code page 1251 text such as "\xC0\xA3" (A and J of the Cyrillic) is not
+// taken for it.
 bool IsUtf8(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
     if (len == 0 || i + len > text.size()) return false;
     for (std::size_t k = 1; k < len; ++k)
       if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+        (c == 0xF4 && second > 0x8F))
+      return false;
     i += len;
   }
   return true;
@@ -169,6 +184,12 @@ std::string ArticleFileText(platform::DataSet& table, const ArticleLineLayout& l
     text += line;
     text += "\r\n";
   }
+  // Code page 1251 names can happen to make valid UTF-8 as a whole (an
+  // uppercase letter before one of 0x80 to 0xBF, with nothing else above
+  // ASCII): import would take the file for UTF-8 and read other letters.
+  if (const std::optional<std::string> back = AsCp1251(text); !back || *back != text)
+    throw platform::Error("Nazivi artikala bi se pri citanju fajla procitali kao UTF-8 tekst, sa drugim slovima! "
+                          "Fajl nije upisan.");
   return text;
 }
 
@@ -179,9 +200,14 @@ void ReadArticleFileText(platform::DataSet& table, const std::string& raw, const
   if (raw.empty()) throw platform::Error("Fajl artikala je prazan!");
   const std::optional<std::string> converted = AsCp1251(raw);
   if (!converted) throw platform::Error("Fajl artikala nije tekst u kodnoj strani 1251 ni u UTF-8!");
-  for (char c : *converted)
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n')
+  // CR only as part of a line end: a lone one inside a line would land in
+  // a column.
+  const std::string& t = *converted;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const bool lineEnd = t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] == '\n'));
+    if (static_cast<unsigned char>(t[i]) < 0x20 && !lineEnd)
       throw platform::Error("Fajl artikala sadrzi nedozvoljene znakove!");
+  }
   table.EmptyDataSet();
   for (const std::string& line : Lines(*converted)) {
     ++lineNo;

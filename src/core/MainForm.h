@@ -217,6 +217,10 @@ class TForm1 : public platform::TForm {
   // At Start: a file the last run left on the device is settled before
   // anything is sent. False when Start must not go on.
   bool SettleInterrupted();
+  // The operator's choice (or headless mode's policy) about a file the
+  // last run left on the device, carried out. False when Start must not go
+  // on.
+  bool DecideInterrupted(const JournalRecord& r);
   bool IsEmpty(const std::string& folder);
   void ObrisiSadrzajBonFoldera(const std::string& folder);
   // The receipt-folder mode that Start applies.

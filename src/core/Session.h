@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "core/Journal.h"
 #include "platform/Devices.h"
 
 // Line tags of a receipt.
@@ -150,6 +152,13 @@ struct PrinterSession {
   // receipt was closed before its end: what the printer printed is not
   // what the file asked for.
   bool cutShort = false;
+  // The printer has taken a line of the receipt in hand: a receipt it then
+  // reports open in payment is that one, not one left from before.
+  bool ownLinesTaken = false;
   // The number of the last receipt the printer reported closed, or -1.
   int64_t lastReceiptNumber = -1;
+  // A receipt the last run left on the printer, from Start until the
+  // printer's first status answer: its receipt number, against the one
+  // the record kept, says whether the printer closed that receipt.
+  std::optional<JournalRecord> interrupted;
 };

@@ -40,6 +40,7 @@ const char* ChoiceWord(int choice) {
 }  // namespace
 
 bool TForm1::SettleInterrupted() {
+  printer.interrupted.reset();
   ForgetVanishedAside();
   const std::optional<JournalRecord> r = journal.Pending();
   if (!r) return true;
@@ -51,7 +52,18 @@ bool TForm1::SettleInterrupted() {
   // another file under the old name, or nothing sent that prints: there
   // is nothing to decide.
   if (!same || !r->sent) return Journaled(journal.Clear());
+  // The fiscal printer tells by its status: the receipt number it reports
+  // against the one it had when the receipt began. Its first status answer
+  // after Start decides (printer/StatusAnswer.cpp).
+  if (r->receiptFolder && r->model == 4 && Model(modelIndex).family == Family::Printer && r->lastReceiptNumber >= 0) {
+    printer.interrupted = *r;
+    return true;
+  }
+  return DecideInterrupted(*r);
+}
 
+bool TForm1::DecideInterrupted(const JournalRecord& record) {
+  const JournalRecord* r = &record;
   int choice = interruptedPolicy;
   if (choice < 1 || choice > 3) {
     windows->SetChoiceCaptions("Stampaj ponovo", "Arhiviraj", "U greske");

@@ -2,6 +2,7 @@
 // first, and only when it holds no file the receipt folder. A command file
 // starts one device operation; a receipt file goes to the parser.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,7 +101,10 @@ bool ParametersFit(const Command& c, const Lines& lines) {
     case Reads::Numbers:
       for (size_t i = 0; i < 2; ++i) {
         const std::optional<int64_t> v = intake::WholeNumber(Line(lines, i));
-        if (!v || *v == 0 || *v > c.bound) return false;
+        // Negative numbers pass as the rules have it, but only those the
+        // report frame's 32 bits carry: the report would refuse a lower one
+        // with the file in hand and the poll stopped.
+        if (!v || *v == 0 || *v > c.bound || *v < INT32_MIN) return false;
       }
       return true;
     case Reads::FreeText:

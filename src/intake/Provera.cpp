@@ -51,6 +51,7 @@ void Refuse(TForm1& f, const std::string& text) {
 
 void TForm1::PocetakRacuna() {
   platform::DataSet& t = setArtikli;
+  printer.ownLinesTaken = false;
   // The record of the receipt goes on disk before the first frame.
   if (!journal.Begin(ReceiptFolder(), receipt.bonFileName, true, modelIndex, printer.lastReceiptNumber)) {
     if (!env.fs.FileExists(platform::JoinPath(ReceiptFolder(), receipt.bonFileName))) {
@@ -110,6 +111,13 @@ void TForm1::Provera(int index) {
 
   if (modelIndex == 4) {
     if (receipt.receiptInProgress && !Journaled(journal.Acknowledged(index, line.tag == kTagEnd))) return;
+    // Reached when the line before it was refused and skipped: the end goes
+    // out as after a payment. As a payment of nothing its answer would
+    // step past the end with nothing sent, the bridge started and idle.
+    if (line.tag == kTagEnd) {
+      KrajRacuna();
+      return;
+    }
     if (line.tag != kTagItem) {
       Placanje(line);
       return;

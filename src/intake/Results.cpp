@@ -328,6 +328,9 @@ bool TForm1::IsEmpty(const std::string& folder) { return env.fs.List(folder).emp
 
 void TForm1::ObrisiSadrzajBonFoldera(const std::string& folder) {
   for (const platform::DirEntry& e : env.fs.List(folder)) {
+    // A receipt the printer may have closed waits for its status answer:
+    // it is not a file the device never saw.
+    if (printer.interrupted && printer.interrupted->file == e.name) continue;
     if (e.kind != platform::EntryKind::Directory) env.fs.DeleteFile(platform::JoinPath(folder, e.name));
   }
 }

@@ -203,6 +203,22 @@ bool IsAccessProblem(int code) {
   }
 }
 
+// SQLite's message, with the system's reason when a call of the system
+// failed: "disk I/O error" alone does not tell a full disk.
+std::string Message(sqlite3* h, const char* text) {
+  std::string msg = text;
+  const int rc = h ? sqlite3_extended_errcode(h) : SQLITE_OK;
+  const int sys = h ? sqlite3_system_errno(h) : 0;
+  if (sys != 0 && ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_CANTOPEN))
+    msg += std::string(": ") + std::strerror(sys);
+  return msg;
+}
+
+// Kept out of line: the statements' hot paths stay small.
+[[noreturn]] [[gnu::noinline, gnu::cold]] void ThrowStepError(sqlite3* db, int rc) {
+  throw SqlError(rc, Message(db, sqlite3_errmsg(db)));
+}
+
 class Db {
  public:
   Db(const std::string& path, int flags) {
@@ -239,7 +255,7 @@ class Db {
     char* err = nullptr;
     const int rc = sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-      const std::string msg = err ? err : sqlite3_errstr(rc);
+      const std::string msg = Message(h_, err ? err : sqlite3_errstr(rc));
       sqlite3_free(err);
       throw SqlError(rc, msg);
     }
@@ -265,7 +281,7 @@ class Stmt {
     const int rc = sqlite3_step(s_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw SqlError(rc, sqlite3_errmsg(db_));
+    ThrowStepError(db_, rc);
   }
   void Run() {
     Step();

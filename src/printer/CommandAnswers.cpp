@@ -175,6 +175,7 @@ void ReceiptStep(TForm1& f, const Answer& a) {
       // A late answer of a receipt that has been given up carries nothing on.
       if (!f.receipt.receiptInProgress) return;
       MirrorArticle(f, a);
+      f.printer.ownLinesTaken = true;
       f.ResetRx();
       ++f.receipt.stepIndex;
       f.Provera(f.receipt.stepIndex);
@@ -210,6 +211,7 @@ void ReceiptStep(TForm1& f, const Answer& a) {
         }
       }
       f.printer.cutShort = false;
+      f.printer.ownLinesTaken = false;
       AwaitReady(f);
       return;
     }
@@ -341,7 +343,18 @@ void Refused(TForm1& f, const Answer& a) {
     f.command.reportActive = false;
     f.command.commandActive = false;
     f.ResetRx();
-    // The file stays in its folder and is taken again.
+    if (f.receipt.receiptInProgress && f.printer.ownLinesTaken) {
+      // The receipt in payment is this file's own: closing it prints it,
+      // so the file is not taken again. Its close answer files it, in the
+      // archive when only the refused end was missing.
+      const int i = f.receipt.stepIndex;
+      const bool endRefused = i >= 0 && i < kReceiptLines && f.receipt.receiptLines[i].tag == kTagEnd;
+      if (!endRefused) f.printer.cutShort = true;
+      f.KrajRacuna();
+      return;
+    }
+    // A receipt left from before: the file stays in its folder and is
+    // taken again.
     f.receipt.bonFileName.clear();
     CloseOnPrinter(f, false);
     return;

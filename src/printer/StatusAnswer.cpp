@@ -30,12 +30,41 @@ void FinishFreeText(TForm1& f, bool hasLines) {
     f.FreeTextPrint(" ");
 }
 
+constexpr const char* kInterruptedTitle = "Prekinut rad";
+
+// The receipt the last run left on the printer, settled by the printer's
+// own word: a receipt closed since the record began is that file, printed;
+// the same number means the printer never closed it, so it is printed
+// again. A lower number (another printer, a reset counter) tells nothing,
+// and the operator decides as for a cash register. False when the bridge
+// must not go on.
+bool SettleLeftReceipt(TForm1& f, int64_t number) {
+  if (!f.printer.interrupted) return true;
+  const JournalRecord r = *f.printer.interrupted;
+  f.printer.interrupted.reset();
+  if (number < r.lastReceiptNumber) return f.DecideInterrupted(r);
+  if (number > r.lastReceiptNumber) {
+    f.windows->ShowMessage(MessageMode::OkOnly, kInterruptedTitle,
+                           "Rad je prekinut dok je stampac radio na fajlu " + r.file + ". Stampac je zatvorio racun broj " +
+                               std::to_string(number) + ": fajl se arhivira kao odstampan.");
+    return f.PrebaciTessaro(r.file, true, number);
+  }
+  f.windows->ShowMessage(MessageMode::OkOnly, kInterruptedTitle,
+                         "Rad je prekinut dok je stampac radio na fajlu " + r.file +
+                             ". Stampac nije zatvorio taj racun: fajl se stampa ponovo.");
+  return f.Journaled(f.journal.Clear());
+}
+
 void Ready(TForm1& f, const Answer& a) {
   const int64_t number = ReceiptNumber(a);
   f.printer.lastReceiptNumber = number;
   f.ResetRx();
   if ((f.windows->CloseReportsWindow() || f.windows->CloseArticleWindow())) {
     f.windows->Start();
+    return;
+  }
+  if (!SettleLeftReceipt(f, number)) {
+    if (f.running) intake::StopBridge(f);
     return;
   }
   // bonFileName outlives the move of its file, so only a receipt the
@@ -112,10 +141,24 @@ void StatusAnswer(TForm1& f, const Answer& a) {
   }
   switch (a[10]) {
     case 2:
+    case 3:
+      // The receipt the last run left is open and not paid in full: it is
+      // cancelled, and the ready status after it has the file printed again.
+      if (f.printer.interrupted) {
+        f.ResetRx();
+        CloseOnPrinter(f, true);
+        return;
+      }
+      if (a[10] == 3) {
+        f.ResetRx();
+        CloseOnPrinter(f, false);
+        return;
+      }
       AskAboutOpenReceipt(f);
       return;
-    case 3:
     case 4:
+      // Paid in full, only the close missing: closed, the ready status
+      // after it has the printer's number for the file.
       f.ResetRx();
       CloseOnPrinter(f, false);
       return;

@@ -9,6 +9,7 @@
 #include "articles/ArtUnit.h"
 #include "config/Konfiguracija.h"
 #include "core/MainForm.h"
+#include "intake/Flow.h"
 #include "core/Models.h"
 #include "printer/ClientThread.h"
 #include "reports/Izvestaji.h"
@@ -92,6 +93,10 @@ void TForm1::BtnStartClick() {
   if (!length || *length < std::numeric_limits<int32_t>::min() || *length > std::numeric_limits<int32_t>::max())
     throw platform::EConvertError("'" + k.EdtDuzina.Text() + "' is not a valid integer value");
 
+  // A table save that failed (a full disk) left rows the device already
+  // holds only in memory: they reach the file before anything more is
+  // sent, or the bridge does not start and says why.
+  if (setArtikli.Modified() && !intake::SaveArticles(*this)) return;
   // What the last run left on the device is settled before anything is
   // sent, and before the receipt folder may be emptied.
   if (!SettleInterrupted()) return;

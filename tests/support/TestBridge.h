@@ -48,10 +48,10 @@ struct BasicTestBridge {
   BasicTestBridge& operator=(const BasicTestBridge&) = delete;
   ~BasicTestBridge() { Dismantle(); }
 
-  // A fresh working directory /tmp/<prefix>-XXXXXX, removed again by
+  // A fresh working directory <parent>/<prefix>-XXXXXX, removed again by
   // Dismantle. False when it could not be made.
-  bool MakeRoot(const std::string& prefix) {
-    std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+  bool MakeRoot(const std::string& prefix, const std::string& parent = "/tmp") {
+    std::string tmpl = parent + "/" + prefix + "-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) return false;
     root = tmpl;
     ownsRoot_ = true;

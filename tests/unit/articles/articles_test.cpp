@@ -130,6 +130,23 @@ TEST_F(ArticlesTest, ExportRefusesARowTheFileCannotGiveBack) {
     ASSERT_GT(host.shown.size(), mark) << c.what;
     EXPECT_NE(host.shown.back().text.find(c.reason), std::string::npos) << c.what << ": " << host.shown.back().text;
   }
+  // Code page 1251 names that happen to make valid UTF-8 ("\xD0\x82" is
+  // also U+0402) were written and read back as other letters.
+  Fill({{3, "", "\xD0\x82", 1, "1", 0}});
+  Configure(4, 10);
+  std::filesystem::remove(Path("art.txt"));
+  host.savePath = Path("art.txt");
+  art().BtnFileWrite.Click();
+  EXPECT_FALSE(std::filesystem::exists(Path("art.txt")));
+  EXPECT_NE(host.shown.back().text.find("procitali kao UTF-8"), std::string::npos) << host.shown.back().text;
+  // An overlong form is no UTF-8: "\xC0\xA3" (Cyrillic A, J) comes back as it
+  // was, where it was refused as neither code page.
+  Fill({{3, "", "MA\xC0\xA3", 1, "1", 0}});
+  const std::string written = Export();
+  Fill({});
+  Import(written);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"3|0000000000000|MA\xC0\xA3      |1|0000000000001|0"});
+
   // On the Quadrels 704 is an article like any other, and comes back.
   Fill({{704, "", "KAFA", 3, "8600000000704", 1}});
   Configure(2, 10);
@@ -150,6 +167,7 @@ TEST_F(ArticlesTest, ImportRefusesWhatIsNoArticleFileAndReadsUtf8) {
   } cases[] = {
       {"empty file", "", "Fajl artikala je prazan!"},
       {"NUL byte", line.substr(0, 20) + std::string(1, '\0') + line.substr(21), "Fajl artikala sadrzi nedozvoljene znakove!"},
+      {"CR inside a line", line.substr(0, 20) + "\r" + line.substr(21), "Fajl artikala sadrzi nedozvoljene znakove!"},
       {"byte no code page holds", line.substr(0, 20) + "\x98" + line.substr(21),
        "Fajl artikala nije tekst u kodnoj strani 1251 ni u UTF-8!"},
   };
@@ -199,6 +217,16 @@ TEST_F(ArticlesTest, ImportSkipsThe0704LinesOfFourDigitModels) {
   Import("07040" "0000000000000" "ARTIKAL   " "000000100" "0000000000001" "01\r\n");
   EXPECT_EQ(Rows().size(), 1u);
   EXPECT_EQ(Rows()[0].substr(0, 5), "7040|");
+}
+
+// An empty line in the middle of the file entered a row without SIFRA,
+// which the next export passes over: the table did not round-trip.
+TEST_F(ArticlesTest, ImportPassesOverBlankLines) {
+  const std::string mleko = "00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n";
+  Configure(4, 10);
+  Import("\r\n" + mleko + "     \r\n" + mleko);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"12|0000000000000|MLEKO     |89.9|0000000004711|2",
+                                              "12|0000000000000|MLEKO     |89.9|0000000004711|2"}));
 }
 
 TEST_F(ArticlesTest, ImportStopsAtALineTheTableRefuses) {

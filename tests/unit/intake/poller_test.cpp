@@ -80,6 +80,9 @@ TEST_F(PollFixture, CommandFilesStartTheirOperationOrAreRefused) {
       {"AIB.sys", "1\r\n10\r\n", 2, "Komandu za izvestaj po artiklima moguce je koristiti samo kod stampaca Lumora!"},
       // Negative numbers pass, and the first may be above the second.
       {"AI.sys", "20\r\n-5\r\n", 4, "", 0x08, 3, true},
+      // Below what the frame's 32 bits carry: the report refused it with
+      // the file in hand and the poll stopped.
+      {"AI.sys", "-2147483649\r\n1\r\n", 4, kBadParams},
       {"AI.sys", "1\r\n10\r\n", 5,
        "Komandu za stampanje izvestaja po artiklima moguce je koristiti samo kod stampaca Lumora!"},
       {"OI.sys", "17\r\n1\r\n", 4, kBadParams},

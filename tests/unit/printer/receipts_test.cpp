@@ -128,14 +128,33 @@ INSTANTIATE_TEST_SUITE_P(
         // prints what the file asks.
         RefusedSale{2, 1, kOpen, "error", true, 1, 0}, RefusedSale{2, 2, kOpen, "error", true, 0, 1},
         RefusedSale{2, 3, kOpen, "error", true, 1, 0},
-        // States 3 and 4: closed without a question, the file taken again.
-        RefusedSale{3, 0, "", "again", true, 2, 0}, RefusedSale{4, 0, "", "again", true, 2, 0},
+        // States 3 and 4 after a sale of this receipt went through: the
+        // receipt in payment is this one, closed without a question and
+        // filed as cut short. It was taken again and printed a second time.
+        RefusedSale{3, 0, "", "error", true, 1, 0}, RefusedSale{4, 0, "", "error", true, 1, 0},
         // Any other state: give up and go on, give up and stop, or repeat.
         RefusedSale{0, 1, kLine, "error", true, 0, 0}, RefusedSale{0, 2, kLine, "error", false, 0, 0},
         RefusedSale{0, 3, kLine, "archive", true, 1, 0}),
     [](const auto& info) {
       return "State" + std::to_string(info.param.state) + "Choice" + std::to_string(info.param.choice);
     });
+
+// The refused line skipped is the payment: the end goes out next. It went
+// out as a payment of nothing, whose answer stepped past the end with
+// nothing sent: the bridge stayed started with its poll stopped.
+TEST_F(PrinterFixture, SkippingARefusedPaymentEndsTheReceipt) {
+  StartPrinter(kTable);
+  sim->faults().PrinterError(0x09, 0x08, 2);
+  host.On("Greska!", "", "BtnRepeat", {}, 1);  // "Nastavi dalje"
+  Drop("00017.bon", kOneItem);
+  Run(10000);
+  EXPECT_EQ(SentAt(0x09).size(), 1u);
+  EXPECT_EQ(SentAt(0x0B).size(), 1u);
+  EXPECT_EQ(Read(greska + "/00017.opis"), kSaleOpis);
+  EXPECT_FALSE(Exists(bon + "/00017.bon"));
+  EXPECT_EQ(f().running, 1);
+  EXPECT_TRUE(f().Timer.Enabled());
+}
 
 // After the end the bridge waits for the ready report; when the printer
 // does not send one by itself, the bridge asks for it after the answer
