@@ -83,119 +83,162 @@ const char* ArticleTableModel::FieldName(int column) {
 
 ArticleTableModel::ArticleTableModel(platform::DataSet& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {
-  subscription_ = table_.Subscribe([this] {
-    if (!reading_) ScheduleReload();
-  });
-  Reload();
+  ReadFields();
+  rows_ = table_.ShownCount();
+  subscription_ = table_.SubscribeChanges([this](const platform::DataSet::Change& change) { Apply(change); });
 }
 
 ArticleTableModel::~ArticleTableModel() { table_.Unsubscribe(subscription_); }
 
-void ArticleTableModel::ScheduleReload() {
-  if (scheduled_) return;
-  scheduled_ = true;
+void ArticleTableModel::ReadFields() {
+  // A load brings the file's fields, which may lie in another order.
+  for (int c = 0; c < kColumns; ++c) {
+    const auto field = table_.FindField(kFields[c]);
+    columnField_[c] = field ? field->Index() : -1;
+  }
+}
+
+void ArticleTableModel::Apply(const platform::DataSet::Change& change) {
+  const bool outer = !applying_;
+  applying_ = true;
+  ApplyChange(change);
+  if (outer) applying_ = false;
+}
+
+void ArticleTableModel::ApplyChange(const platform::DataSet::Change& change) {
+  using Change = platform::DataSet::Change;
+  const int shown = table_.ShownCount();
+  // The views are told after the table has changed. Until the first call
+  // of a pair has returned, the model still shows the rows as they were
+  // (pending_ maps them onto the table's), so that nothing the views read
+  // then contradicts what they read before.
+  auto row = [this](int r) { return r >= 0 && r < rows_; };
+  switch (change.kind) {
+    case Change::Cursor:
+      if (shown == rows_) return ScheduleCursor();
+      break;
+    case Change::Values:
+      if (shown == rows_ && row(change.row)) {
+        emit dataChanged(index(change.row, 0), index(change.row, kColumns - 1));
+        // The record being inserted, or no more: its mark in the row header.
+        emit headerDataChanged(Qt::Vertical, change.row, change.row);
+        return ScheduleCursor();
+      }
+      break;
+    case Change::Inserted:
+      if (shown == rows_ + 1 && change.row >= 0 && change.row <= rows_) {
+        pending_ = change;
+        beginInsertRows({}, change.row, change.row);
+        ++rows_;
+        pending_ = {};
+        endInsertRows();
+        return ScheduleCursor();
+      }
+      break;
+    case Change::Removed:
+      if (shown == rows_ - 1 && row(change.row)) {
+        pending_ = change;
+        beginRemoveRows({}, change.row, change.row);
+        --rows_;
+        pending_ = {};
+        endRemoveRows();
+        return ScheduleCursor();
+      }
+      break;
+    case Change::Moved:
+      if (shown == rows_ && row(change.row) && row(change.to)) {
+        const int from = change.row, to = change.to;
+        // Qt counts the destination among the rows before the move.
+        pending_ = change;
+        const bool moved = from != to && beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        pending_ = {};
+        if (moved) endMoveRows();
+        const int low = std::min(from, to), high = std::max(from, to);
+        emit dataChanged(index(to, 0), index(to, kColumns - 1));
+        emit headerDataChanged(Qt::Vertical, low, high);
+        return ScheduleCursor();
+      }
+      break;
+    case Change::Reset:
+      break;
+  }
+  beginResetModel();
+  ReadFields();
+  rows_ = shown;
+  endResetModel();
+  ScheduleCursor();
+}
+
+void ArticleTableModel::ScheduleCursor() {
+  if (cursorScheduled_) return;
+  cursorScheduled_ = true;
   QMetaObject::invokeMethod(
       this,
       [this] {
-        scheduled_ = false;
-        Reload();
+        cursorScheduled_ = false;
+        emit CursorMoved();
       },
       Qt::QueuedConnection);
 }
 
-QStringList ArticleTableModel::CurrentValues() {
-  QStringList values;
-  for (const char* name : kFields) values << ToQt(table_.FieldByName(name).AsString());
-  return values;
-}
-
-void ArticleTableModel::Reload() {
-  using State = platform::DataSet::State;
-  std::vector<QStringList> next;
-  int insertRow = -1;
-  reading_ = true;
-  try {
-    const State state = table_.GetState();
-    if (state == State::Browse) {
-      const int saved = table_.RecNo();
-      const bool eof = table_.Eof(), bof = table_.Bof();
-      browsed_.clear();
-      for (table_.First(); !table_.Eof(); table_.Next()) browsed_.push_back(CurrentValues());
-      // The bridge may be walking the table between two device answers: its
-      // place and its end-of-table flags are put back as they were.
-      if (saved >= 1) table_.SetRecNo(saved);
-      if (!table_.IsEmpty() && eof) {
-        table_.Last();
-        table_.Next();
-      } else if (!table_.IsEmpty() && bof) {
-        table_.First();
-        table_.Prior();
-      }
-      next = browsed_;
-    } else {
-      next = browsed_;
-      const int current = table_.RecNo() - 1;
-      if (state == State::Insert) {
-        insertRow = std::clamp(current, 0, static_cast<int>(next.size()));
-        next.insert(next.begin() + insertRow, CurrentValues());
-      } else if (current >= 0 && current < static_cast<int>(next.size())) {
-        next[static_cast<size_t>(current)] = CurrentValues();
-      }
+int ArticleTableModel::TableRow(int row) const {
+  using Change = platform::DataSet::Change;
+  switch (pending_.kind) {
+    case Change::Inserted:
+      return row < pending_.row ? row : row + 1;
+    case Change::Removed:
+      return row < pending_.row ? row : row == pending_.row ? -1 : row - 1;
+    case Change::Moved: {
+      if (row == pending_.row) return pending_.to;
+      const int without = row > pending_.row ? row - 1 : row;
+      return without >= pending_.to ? without + 1 : without;
     }
-  } catch (...) {
-    reading_ = false;
-    throw;
+    default:
+      return row;
   }
-  reading_ = false;
-
-  if (next.size() != rows_.size() || insertRow != insertRow_) {
-    beginResetModel();
-    rows_ = std::move(next);
-    insertRow_ = insertRow;
-    endResetModel();
-  } else {
-    // Only the rows that changed: a cell being edited must keep what the
-    // operator has typed so far.
-    for (size_t r = 0; r < next.size(); ++r) {
-      if (next[r] == rows_[r]) continue;
-      rows_[r] = std::move(next[r]);
-      const int row = static_cast<int>(r);
-      emit dataChanged(index(row, 0), index(row, kColumns - 1));
-    }
-  }
-  emit Reloaded();
 }
 
 int ArticleTableModel::CurrentRow() const {
-  if (rows_.empty()) return -1;
-  if (table_.GetState() == platform::DataSet::State::Insert && insertRow_ >= 0) return insertRow_;
-  return std::clamp(table_.RecNo() - 1, 0, static_cast<int>(rows_.size()) - 1);
+  const int row = table_.ShownCurrent();
+  return row >= 0 && row < rows_ ? row : -1;
+}
+
+int ArticleTableModel::InsertRow() const {
+  return table_.GetState() == platform::DataSet::State::Insert ? CurrentRow() : -1;
 }
 
 void ArticleTableModel::MoveTo(int row) {
-  const bool inserting = table_.GetState() == platform::DataSet::State::Insert;
-  if (inserting && row == insertRow_) return;
-  const int recNo = insertRow_ >= 0 && row > insertRow_ ? row : row + 1;
-  if (!inserting && table_.RecNo() == recNo) return;
-  table_.SetRecNo(recNo);
+  using State = platform::DataSet::State;
+  if (row < 0 || row >= rows_) return;
+  if (table_.GetState() != State::Browse) {
+    if (row == table_.ShownCurrent()) return;
+    // Posting the record (or dropping an untouched new one) may move rows;
+    // the persistent index follows them to the row's record.
+    const QPersistentModelIndex target = index(row, 0);
+    table_.MoveBy(0);
+    if (!target.isValid()) return;
+    row = target.row();
+  }
+  if (table_.RecNo() != row + 1) table_.SetRecNo(row + 1);
 }
 
 bool ArticleTableModel::RowEmpty(int row) const {
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return true;
-  for (const QString& cell : rows_[static_cast<size_t>(row)])
-    if (!cell.isEmpty()) return false;
+  if (row < 0 || row >= rows_) return true;
+  for (int c = 0; c < kColumns; ++c)
+    if (columnField_[c] >= 0 && !table_.ShownText(row, columnField_[c]).empty()) return false;
   return true;
 }
 
-int ArticleTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+int ArticleTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int ArticleTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant ArticleTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-  if (role == Qt::DisplayRole || role == Qt::EditRole) return rows_[static_cast<size_t>(index.row())][index.column()];
+  if (!index.isValid() || index.row() >= rows_) return {};
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    const int field = columnField_[index.column()], row = TableRow(index.row());
+    return field < 0 || row < 0 ? QString() : ToQt(table_.ShownText(row, field));
+  }
   if (role == Qt::TextAlignmentRole) {
     const int c = index.column();
     const bool right = c == kSifra || c == kBarkod || c == kCena || c == kPorez;
@@ -206,7 +249,7 @@ QVariant ArticleTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant ArticleTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Vertical) {
-    if (role == Qt::DisplayRole) return section == insertRow_ ? QStringLiteral("*") : QString();
+    if (role == Qt::DisplayRole) return section == InsertRow() ? QStringLiteral("*") : QString();
     return {};
   }
   if (section < 0 || section >= kColumns) return {};
@@ -229,23 +272,21 @@ Qt::ItemFlags ArticleTableModel::flags(const QModelIndex& index) const {
 }
 
 bool ArticleTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !index.isValid() || index.row() >= static_cast<int>(rows_.size())) return false;
+  if (role != Qt::EditRole || !index.isValid() || index.row() >= rows_) return false;
   const QString text = value.toString();
   // An editor opened and left without a change changes nothing: an empty
   // new row stays empty, and so can still be dropped.
-  if (text == rows_[static_cast<size_t>(index.row())][index.column()]) return true;
+  if (text == data(index, Qt::EditRole).toString()) return true;
+  // The table's change reports repaint the cell.
   bool stored = false;
+  const QPersistentModelIndex cell = index;
   platform::RunHandler([&] {
-    MoveTo(index.row());
+    MoveTo(cell.row());
+    if (!cell.isValid()) return;
     table_.Edit();
-    table_.FieldByName(FieldName(index.column())).SetAsString(FromQt(text));
+    table_.FieldByName(FieldName(cell.column())).SetAsString(FromQt(text));
     stored = true;
   });
-  if (stored) {
-    const QString stored = ToQt(table_.FieldByName(FieldName(index.column())).AsString());
-    rows_[static_cast<size_t>(index.row())][index.column()] = stored;
-    emit dataChanged(index, index);
-  }
   return stored;
 }
 
@@ -281,7 +322,7 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   });
   // The grid's current row is the table's current record, wherever the
   // table's cursor has gone (the navigator, the device loops).
-  connect(model_, &ArticleTableModel::Reloaded, this, [this] { FollowTable(); });
+  connect(model_, &ArticleTableModel::CursorMoved, this, [this] { FollowTable(); });
   FollowTable();
 }
 
@@ -296,8 +337,16 @@ void ArticleGrid::FollowTable() {
   following_ = false;
 }
 
+void ArticleGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&) {
+  if (!topLeft.isValid() || !bottomRight.isValid() || !isVisible()) return;
+  viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
+}
+
 void ArticleGrid::CurrentCellChanged(const QModelIndex& current, const QModelIndex& previous) {
-  if (following_ || !current.isValid()) return;
+  // While the model passes on a change of the table, the view may move its
+  // current cell off a row that went; that is not the operator's doing, and
+  // the grid follows the table's cursor again right after.
+  if (following_ || model_->Applying() || !current.isValid()) return;
   if (previous.isValid() && previous.column() != current.column()) {
     const int row = previous.row();
     // A new row nobody has typed into stays empty, so that it can be
@@ -326,22 +375,21 @@ void ArticleGrid::AddRow(bool atEnd) {
       art_.setArtikli.Insert();
     }
   });
-  model_->Reload();
   FollowTable();
 }
 
 void ArticleGrid::DeleteRow() {
-  const QModelIndex cell = currentIndex();
+  // The row is held through the question: the table may change meanwhile.
+  const QPersistentModelIndex cell = currentIndex();
   if (!cell.isValid()) return;
   if (cell.row() == model_->InsertRow()) {
     platform::RunHandler([&] { art_.setArtikli.Cancel(); });
-  } else if (host_.Confirm("Da li zelite da obrisete ovaj artikal?")) {
+  } else if (host_.Confirm("Da li zelite da obrisete ovaj artikal?") && cell.isValid()) {
     platform::RunHandler([&] {
       model_->MoveTo(cell.row());
-      art_.setArtikli.Delete();
+      if (cell.isValid()) art_.setArtikli.Delete();
     });
   }
-  model_->Reload();
   FollowTable();
 }
 
@@ -349,7 +397,6 @@ void ArticleGrid::DropEmptyNewRow() {
   const int row = model_->InsertRow();
   if (row < 0 || !model_->RowEmpty(row)) return;
   platform::RunHandler([&] { art_.setArtikli.Cancel(); });
-  model_->Reload();
 }
 
 void ArticleGrid::keyPressEvent(QKeyEvent* event) {
@@ -370,7 +417,6 @@ void ArticleGrid::keyPressEvent(QKeyEvent* event) {
   if (key == Qt::Key_Escape && art_.setArtikli.GetState() != platform::DataSet::State::Browse) {
     // Throws away what was typed into the record (or the new row).
     platform::RunHandler([&] { art_.setArtikli.Cancel(); });
-    model_->Reload();
     return;
   }
   QTableView::keyPressEvent(event);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QStringList>
 #include <QTableView>
 #include <vector>
 
@@ -18,12 +17,13 @@ class Host;
 
 namespace gui {
 
-// The article table as rows and columns. The table component has one
-// cursor, shared with the bridge's own walks through the table, so the
-// model reads it only at moments it chooses (Reload) and keeps what it read:
-// a walk in browse state, with the cursor put back where it was; while a
-// record is being edited or inserted only that record is read, from its
-// edit buffer, because moving the cursor would post or drop it.
+// The article table as rows and columns, read straight from the table's
+// shown rows (ShownText), so that nothing has to be copied or walked: the
+// table has one cursor, shared with the bridge's own walks, and the model
+// never moves it to read. Every change report of the table becomes the
+// matching signal at once (a row's values, a row inserted, removed or
+// moved), so the grid repaints that row and keeps its current cell and its
+// open editor; only a load or an emptying resets the model.
 class ArticleTableModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -44,34 +44,39 @@ class ArticleTableModel : public QAbstractTableModel {
   // the error display and the cell keeps what it held.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-  // Reads the table again now. Changes of the table ask for this themselves,
-  // once the code that made them has returned to the loop.
-  void Reload();
   // The grid row of the table's current record, -1 when the table is empty.
   int CurrentRow() const;
   // The row of a record being inserted (it is not in the table yet), or -1.
-  int InsertRow() const { return insertRow_; }
+  int InsertRow() const;
   // Nothing shown in any cell of the row.
   bool RowEmpty(int row) const;
   // Puts the table's cursor on the record of a grid row. Leaving a record
-  // being edited posts it, leaving an untouched new one drops it.
+  // being edited posts it, leaving an untouched new one drops it; the row
+  // is found again if that moved the rows.
   void MoveTo(int row);
+  // A change of the table is being passed on to the views right now.
+  bool Applying() const { return applying_; }
 
  signals:
-  // Every Reload, also when only the table's cursor moved.
-  void Reloaded();
+  // The table's cursor moved (or the rows changed under it), once per turn
+  // of the loop however many steps a walk of the bridge took.
+  void CursorMoved();
 
  private:
-  void ScheduleReload();
-  QStringList CurrentValues();
+  void Apply(const platform::DataSet::Change& change);
+  void ApplyChange(const platform::DataSet::Change& change);
+  void ReadFields();
+  int TableRow(int row) const;
+  void ScheduleCursor();
 
   platform::DataSet& table_;
   int subscription_ = 0;
-  std::vector<QStringList> rows_;      // what the grid shows
-  std::vector<QStringList> browsed_;   // the table as last walked
-  int insertRow_ = -1;
-  bool reading_ = false;
-  bool scheduled_ = false;
+  int rows_ = 0;  // the rows the views know of, in step with the table's shown rows
+  int columnField_[kColumns] = {};
+  bool cursorScheduled_ = false;
+  bool applying_ = false;
+  // A change the views have not been told of yet, or a Reset for none.
+  platform::DataSet::Change pending_;
 };
 
 // The grid: edit in place, tab between columns, a new row below the last,
@@ -86,6 +91,10 @@ class ArticleGrid : public QTableView {
   void FollowTable();
 
  protected:
+  // Repaints the changed cells; an open editor keeps what the operator has
+  // typed into it, whatever the table did to its cell meanwhile.
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 

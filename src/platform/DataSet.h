@@ -44,6 +44,8 @@ class DataSet;
 class Field {
  public:
   const std::string& FieldName() const;
+  // The field's place among the table's fields, as ShownText takes it.
+  int Index() const { return index_; }
   FieldType DataType() const;
   bool IsNull() const;
   // The field's text form: integers in decimal, floats in the shortest text
