@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
+#include <limits>
 
 #include "articles/ArtUnit.h"
 #include "gui/Text.h"
@@ -73,6 +74,27 @@ class TaxGroupDelegate : public QStyledItemDelegate {
   }
 };
 
+// The row header: fixed width, fixed row height, and a "*" on the row being
+// inserted. Its size is what the grid gives it; measuring the texts of its
+// first and last hundred rows again after every row added or removed would
+// cost a long transfer more than the rows themselves.
+class RowHeader : public QHeaderView {
+ public:
+  explicit RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    setSectionResizeMode(QHeaderView::Fixed);
+    setDefaultSectionSize(20);
+    setFixedWidth(14);
+    setHighlightSections(false);
+  }
+  QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+
+ protected:
+  // No row is highlighted, so a move of the current cell repaints nothing
+  // here; the base would look up the rows' places, which after a row added
+  // are counted anew through all the rows.
+  void currentChanged(const QModelIndex&, const QModelIndex&) override {}
+};
+
 }  // namespace
 
 // ---- Model -------------------------------------------------------------------
@@ -98,7 +120,24 @@ void ArticleTableModel::ReadFields() {
   }
 }
 
+void ArticleTableModel::SetFollowing(bool on) {
+  if (on == live_) return;
+  live_ = on;
+  if (on && stale_) {
+    stale_ = false;
+    beginResetModel();
+    ReadFields();
+    rows_ = table_.ShownCount();
+    endResetModel();
+    ScheduleCursor();
+  }
+}
+
 void ArticleTableModel::Apply(const platform::DataSet::Change& change) {
+  if (!live_) {
+    stale_ = true;
+    return;
+  }
   const bool outer = !applying_;
   applying_ = true;
   ApplyChange(change);
@@ -120,8 +159,6 @@ void ArticleTableModel::ApplyChange(const platform::DataSet::Change& change) {
     case Change::Values:
       if (shown == rows_ && row(change.row)) {
         emit dataChanged(index(change.row, 0), index(change.row, kColumns - 1));
-        // The record being inserted, or no more: its mark in the row header.
-        emit headerDataChanged(Qt::Vertical, change.row, change.row);
         return ScheduleCursor();
       }
       break;
@@ -153,9 +190,9 @@ void ArticleTableModel::ApplyChange(const platform::DataSet::Change& change) {
         const bool moved = from != to && beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
         pending_ = {};
         if (moved) endMoveRows();
-        const int low = std::min(from, to), high = std::max(from, to);
+        // The record's row, and its mark in the row header: a new record
+        // posted is no longer the one being inserted.
         emit dataChanged(index(to, 0), index(to, kColumns - 1));
-        emit headerDataChanged(Qt::Vertical, low, high);
         return ScheduleCursor();
       }
       break;
@@ -309,8 +346,7 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   const int code = fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 10;
   if (code > kWidths[ArticleTableModel::kKsifra]) setColumnWidth(ArticleTableModel::kKsifra, code);
   horizontalHeader()->setHighlightSections(false);
-  verticalHeader()->setDefaultSectionSize(20);
-  verticalHeader()->setFixedWidth(14);
+  setVerticalHeader(new RowHeader(this));
 
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ArticleGrid::CurrentCellChanged);
   // A reset of the model drops the current cell; that is not the operator
@@ -323,7 +359,18 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   // The grid's current row is the table's current record, wherever the
   // table's cursor has gone (the navigator, the device loops).
   connect(model_, &ArticleTableModel::CursorMoved, this, [this] { FollowTable(); });
+  model_->SetFollowing(isVisible());
   FollowTable();
+}
+
+void ArticleGrid::showEvent(QShowEvent* event) {
+  model_->SetFollowing(true);
+  QTableView::showEvent(event);
+}
+
+void ArticleGrid::hideEvent(QHideEvent* event) {
+  QTableView::hideEvent(event);
+  model_->SetFollowing(false);
 }
 
 void ArticleGrid::FollowTable() {
@@ -339,7 +386,28 @@ void ArticleGrid::FollowTable() {
 
 void ArticleGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&) {
   if (!topLeft.isValid() || !bottomRight.isValid() || !isVisible()) return;
-  viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
+  // The rows are repainted once the loop turns: a row being filled in
+  // changes once per field, and the places of rows are known only after
+  // the grid has laid out the rows added or removed meanwhile.
+  const bool scheduled = dirtyFirst_ <= dirtyLast_;
+  dirtyFirst_ = std::min(dirtyFirst_, topLeft.row());
+  dirtyLast_ = std::max(dirtyLast_, bottomRight.row());
+  if (scheduled) return;
+  QMetaObject::invokeMethod(this, [this] { RepaintDirtyRows(); }, Qt::QueuedConnection);
+}
+
+void ArticleGrid::RepaintDirtyRows() {
+  const int first = std::max(dirtyFirst_, rowAt(0) < 0 ? 0 : rowAt(0));
+  const int bottom = rowAt(viewport()->height() - 1);
+  const int last = std::min(dirtyLast_, bottom < 0 ? model_->rowCount() - 1 : bottom);
+  dirtyFirst_ = std::numeric_limits<int>::max();
+  dirtyLast_ = -1;
+  if (first > last) return;
+  const int top = rowViewportPosition(first);
+  const int height = rowViewportPosition(last) + rowHeight(last) - top;
+  viewport()->update(0, top, viewport()->width(), height);
+  // The row header shows which row is being inserted.
+  verticalHeader()->viewport()->update(0, top, verticalHeader()->width(), height);
 }
 
 void ArticleGrid::CurrentCellChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <limits>
 #include <vector>
 
 #include "gui/FormView.h"
@@ -54,6 +55,11 @@ class ArticleTableModel : public QAbstractTableModel {
   // being edited posts it, leaving an untouched new one drops it; the row
   // is found again if that moved the rows.
   void MoveTo(int row);
+  // Whether the table's changes reach the views as they happen. The grid
+  // is hidden while the bridge is started and takes receipts; then the
+  // model only notes that the table changed, and is reset onto the table
+  // once it follows again.
+  void SetFollowing(bool on);
   // A change of the table is being passed on to the views right now.
   bool Applying() const { return applying_; }
 
@@ -75,6 +81,8 @@ class ArticleTableModel : public QAbstractTableModel {
   int columnField_[kColumns] = {};
   bool cursorScheduled_ = false;
   bool applying_ = false;
+  bool live_ = true;
+  bool stale_ = false;
   // A change the views have not been told of yet, or a Reset for none.
   platform::DataSet::Change pending_;
 };
@@ -96,6 +104,9 @@ class ArticleGrid : public QTableView {
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                    const QList<int>& roles = QList<int>()) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The model follows the table while the grid can be seen.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
@@ -103,11 +114,15 @@ class ArticleGrid : public QTableView {
   void AddRow(bool atEnd);
   void DeleteRow();
   void DropEmptyNewRow();
+  void RepaintDirtyRows();
 
   TfrmArt& art_;
   platform::Host& host_;
   ArticleTableModel* model_;
   bool following_ = false;
+  // Rows changed since the last repaint; none while first > last.
+  int dirtyFirst_ = std::numeric_limits<int>::max();
+  int dirtyLast_ = -1;
 };
 
 class ArtView : public FormView {

@@ -245,6 +245,28 @@ TEST_F(ArticleGridTest, AMoveOfTheCursorOrOfARecordRepaintsRowsAndKeepsTheOperat
   });
 }
 
+TEST_F(ArticleGridTest, WhileTheWindowIsClosedTheGridRestsAndShowsTheTableWhenOpenedAgain) {
+  OpenWith(20, [](QWidget&) {});
+  platform::DataSet& t = Table();
+  {
+    Signals seen(Cells());
+    for (int i = 0; i < 50; ++i) AddArticle(500 + i, "ZATVORENO");
+    t.SetRecNo(3);
+    t.Delete();
+    t.SetRecNo(40);
+    Settle();
+    EXPECT_EQ(seen.inserted + seen.removed + seen.moved + seen.changes + seen.resets, 0)
+        << "the hidden grid is told nothing";
+  }
+  Then([&](QWidget& w) {
+    Settle();
+    ExpectGridIsTable("opened again");
+    EXPECT_EQ(Grid().currentIndex().row(), 39);
+    Press(w, "OK");
+  });
+  Click(MainButton("BitBtn1"));
+}
+
 TEST_F(ArticleGridTest, ALoadOrAnEmptyingResetsTheGridOntoTheNewRows) {
   OpenWith(5, [&](QWidget&) {
     platform::DataSet& t = Table();
