@@ -237,7 +237,13 @@ void TForm1::TimerTimer() {
   }
 
   std::string next;
-  if (!UzmiBon(ReceiptFolder(), "*.bon", next)) return;
+  if (!UzmiBon(ReceiptFolder(), "*.bon", next)) {
+    // Both folders hold nothing to take: the next tick waits for the file
+    // system's word of a change in them, where it can give one.
+    if (const auto wait = env.fs.WaitForChange({CommandFolder(), ReceiptFolder()}))
+      Timer.WaitForReadable(wait->fd, wait->maxMs);
+    return;
+  }
   // The receipt of the last name taken is never taken twice; the
   // point-of-sale application names every receipt anew.
   if (!receipt.bonFileName.empty() && next == receipt.bonFileName) return;
