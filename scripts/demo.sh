@@ -1,13 +1,41 @@
 #!/usr/bin/env bash
 # The bridge's main job, end to end: installs and builds, starts a simulated
-# Tessaro cash register on a pseudo-terminal, configures a working directory
-# demo/, starts the bridge against it (with its windows when a display is
-# present, headless otherwise), drops a good receipt, a receipt that is
-# refused and a drawer command, and shows what the device printed, the
-# archive and the error folder.
+# Tessaro cash register on a pseudo-terminal (or, with --model 4, a simulated
+# Lumora fiscal printer on a loopback TCP port), configures a working
+# directory demo/, starts the bridge against it (with its windows when a
+# display is present, headless otherwise), drops a good receipt, a receipt
+# that is refused and a drawer command (on the printer also a free text),
+# and shows what the device printed, the archive and the error folder.
+#
+#   scripts/demo.sh [--model 1|4]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+model=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --model)
+      model=${2:-}
+      shift 2 || { echo "usage: scripts/demo.sh [--model 1|4]" >&2; exit 2; }
+      ;;
+    --model=*)
+      model=${1#--model=}
+      shift
+      ;;
+    *)
+      echo "usage: scripts/demo.sh [--model 1|4]" >&2
+      exit 2
+      ;;
+  esac
+done
+case "$model" in
+  1 | 4) ;;
+  *)
+    echo "The demo runs model 1 (Tessaro, cash register) or model 4 (Lumora, fiscal printer)." >&2
+    exit 2
+    ;;
+esac
 
 scripts/build.sh
 
@@ -39,27 +67,46 @@ wait_for() {
   done
 }
 
-echo "== Simulated cash register (Tessaro, model 1)"
-"$root"/build/brelint-devsim --model 1 --pty --factory 123456 --journal "$demo/journal.txt" \
+if ((model == 4)); then
+  device="fiscal printer"
+  echo "== Simulated fiscal printer (Lumora, model 4) on loopback TCP"
+  # Port 0: the printer takes a free port and prints it.
+  link=(--tcp 0)
+  where="^TCP 127.0.0.1:"
+else
+  device="cash register"
+  echo "== Simulated cash register (Tessaro, model 1)"
+  link=(--pty)
+  where="^PTY "
+fi
+"$root"/build/brelint-devsim --model "$model" "${link[@]}" --factory 123456 --journal "$demo/journal.txt" \
   --script "$samples/devsim.script" >"$demo/devsim.out" 2>"$demo/devsim.err" &
 devsim_pid=$!
-wait_for 'grep -q "^PTY " "$demo/devsim.out"' 10 || {
+wait_for 'grep -q "$where" "$demo/devsim.out"' 10 || {
   echo "The simulated device did not start:" >&2
   cat "$demo/devsim.err" >&2
   exit 1
 }
-pty=$(sed -n 's/^PTY //p' "$demo/devsim.out" | head -n 1)
-echo "   on $pty"
+address=$(sed -n "s/$where//p" "$demo/devsim.out" | head -n 1)
+if ((model == 4)); then echo "   on 127.0.0.1:$address"; else echo "   on $address"; fi
 
 echo "== Configuration of $demo"
 # The folders are named relative to the working directory: a folder field
-# holds at most 50 characters, which a long checkout path would exceed.
-"$root"/build/brelint config set Model=1 Port=1 IBFM=123456 Duzina=33 IsprazniBonFolder=1 \
-  Bon=Bon Komanda=UKasu Greska=IzKase Arhiva=Arhiva
-# The local article table knows the same two articles as the device.
-"$root"/build/brelint articles import "$samples/artikli.txt"
+# holds at most 50 characters, which a long checkout path would exceed. The
+# local article table knows the same two articles as the device.
+if ((model == 4)); then
+  "$root"/build/brelint config set Model=4 Konekcija=1 IP=127.0.0.1 IBFM=123456 Duzina=33 \
+    IsprazniBonFolder=1 Bon=Bon Komanda=UKasu Greska=IzKase Arhiva=Arhiva
+  # The printer's article file has a five-digit article number column.
+  "$root"/build/brelint articles import "$samples/artikli-lumora.txt"
+  export BRELINT_TCP_PORT=$address
+else
+  "$root"/build/brelint config set Model=1 Port=1 IBFM=123456 Duzina=33 IsprazniBonFolder=1 \
+    Bon=Bon Komanda=UKasu Greska=IzKase Arhiva=Arhiva
+  "$root"/build/brelint articles import "$samples/artikli.txt"
+  export BRELINT_COM1=$address
+fi
 
-export BRELINT_COM1=$pty
 export BRELINT_SET_CLOCK=0
 windowed=0
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then windowed=1; fi
@@ -98,10 +145,14 @@ drop 00002.bon "$demo/Bon"
 wait_for '[ -z "$(ls -A "$demo/Bon")" ]' 30 || { echo "The second receipt was not handled." >&2; exit 1; }
 drop OF.sys "$demo/UKasu"
 wait_for '[ -z "$(ls -A "$demo/UKasu")" ]' 30 || { echo "The command file was not handled." >&2; exit 1; }
+if ((model == 4)); then
+  drop FT.sys "$demo/UKasu"
+  wait_for '[ -z "$(ls -A "$demo/UKasu")" ]' 30 || { echo "The free text was not handled." >&2; exit 1; }
+fi
 sleep 0.5
 
 echo
-echo "== What the cash register printed ($demo/journal.txt)"
+echo "== What the $device printed ($demo/journal.txt)"
 sed 's/^/   /' "$demo/journal.txt"
 echo
 echo "== Archive ($demo/Arhiva)"

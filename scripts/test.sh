@@ -12,3 +12,5 @@ echo "== tests (build/)"
 echo "== tests with address and undefined-behaviour sanitizers (build-asan/)"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" --timeout 600)
+echo "== fuzz targets, 30 s each (scripts/fuzz.sh SECONDS for longer runs)"
+scripts/fuzz.sh 30

@@ -2,9 +2,11 @@
 // device. Windows when a display is present; --headless without them.
 //
 //   brelint                     the windows
-//   brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--trace]
+//   brelint --headless [--choice=1|2|3] [--confirm=yes|no] [--interrupted=print|archive|error]
+//                      [--trace]
 //   brelint config ...          the stored configuration (see ConfigCli.h)
 //   brelint articles ...        the article table and its text file
+//   brelint report ...          a report of the fiscal printer (see ReportOrder.h)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,12 +15,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,20 +36,28 @@
 #include "platform/TcpClientPosix.h"
 #include "platform/Tracing.h"
 #include "platform/qt/QtLoop.h"
+#include "platform/Cp1251.h"
 #include "platform/qt/QtSerialPort.h"
+#include "reports/ReportOrder.h"
 #include "shell/App.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Upotreba: brelint [--headless [--choice=1|2|3] [--confirm=yes|no] [--trace]]\n"
+    "Upotreba: brelint [--headless [--choice=1|2|3] [--confirm=yes|no] [--interrupted=print|archive|error]\n"
+    "                   [--trace]]\n"
     "          brelint config get [POLJE...] | brelint config set POLJE=VREDNOST...\n"
-    "          brelint articles export FAJL | brelint articles import FAJL";
+    "          brelint articles export FAJL | brelint articles import FAJL\n"
+    "          brelint report [--trace] daily | state | periodic OD DO | articles OD DO\n"
+    "                         | articles-no-reset OD DO | departments OD DO | cashiers OD DO";
 
 struct Options {
   bool headless = false;
   bool trace = false;
   platform::AnswerPolicy policy;
+  // What Start does with a file the last run left on the device: 1 print
+  // it again, 2 archive it, 3 (never printing) the error folder.
+  int interrupted = 3;
   // Hidden: takes a picture of every window into this folder and ends.
   std::string screenshots;
 };
@@ -61,6 +73,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
       o.trace = true;
     } else if (a == "--choice=1" || a == "--choice=2" || a == "--choice=3") {
       o.policy.choice = a.back() - '0';
+    } else if (a == "--interrupted=print" || a == "--interrupted=archive" || a == "--interrupted=error") {
+      o.interrupted = a == "--interrupted=print" ? 1 : a == "--interrupted=archive" ? 2 : 3;
     } else if (a == "--confirm=yes" || a == "--confirm=no") {
       o.policy.confirm = a == "--confirm=yes";
     } else if (StartsWith(a, "--screenshot=") && a.size() > 13) {
@@ -203,11 +217,104 @@ int RunHeadless(int argc, char** argv, const Options& o) {
   Computer computer(o.trace);
   HeadlessQtHost host(o.policy);
   Application app(computer.EnvFor(host));
+  app.Form1.interruptedPolicy = o.interrupted;
   PrintRunningState(app.Form1);
   SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
   app.Run();
   qapp.exec();
   return Finish(app);
+}
+
+// ---- Reports from the command line --------------------------------------------
+
+// The headless host for one report: the reports window, when the main
+// window opens it, is worked as the operator would work it for the order,
+// and every message shown is kept for the exit.
+class ReportHost : public HeadlessQtHost {
+ public:
+  ReportHost(const platform::AnswerPolicy& policy, std::function<void(platform::TForm&)> reportsWindow)
+      : HeadlessQtHost(policy), reportsWindow_(std::move(reportsWindow)) {}
+
+  void Watch(const platform::TForm& reports) { reports_ = &reports; }
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+  void RunModal(platform::TForm& form) override {
+    if (&form == reports_) {
+      reportsWindow_(form);
+      if (!form.CloseRequested()) form.Close();
+      return;
+    }
+    std::string title, text;
+    platform::DescribeForm(form, title, text);
+    messages_.push_back(platform::OneLine(text.empty() ? title : text));
+    HeadlessQtHost::RunModal(form);
+  }
+  bool Confirm(const std::string& text) override {
+    messages_.push_back(text);
+    return HeadlessQtHost::Confirm(text);
+  }
+  void Warning(const std::string& text) override {
+    messages_.push_back(text);
+    HeadlessQtHost::Warning(text);
+  }
+  void ShowError(const std::string& text) override {
+    messages_.push_back(text);
+    HeadlessQtHost::ShowError(text);
+  }
+
+ private:
+  std::function<void(platform::TForm&)> reportsWindow_;
+  const platform::TForm* reports_ = nullptr;
+  std::vector<std::string> messages_;
+};
+
+// brelint report: the start-up load of the working directory without its
+// Start, the reports window opened as its main window button opens it, and
+// the order's button pressed there. 0 once the printer has reported the
+// report through, 1 with the message that stopped it, 2 for an order not
+// understood.
+int RunReportCommand(int argc, char** argv, std::vector<std::string> words) {
+  bool trace = false;
+  words.erase(std::remove_if(words.begin(), words.end(),
+                             [&](const std::string& w) { return w == "--trace" ? (trace = true) : false; }),
+              words.end());
+  for (std::string& w : words) w = platform::Utf8ToCp1251(w);
+  const std::optional<ReportOrder> order = ParseReportOrder(words);
+  if (!order) {
+    std::fprintf(stderr, "Upotreba: %s\n", kReportUsage);
+    return 2;
+  }
+  auto fail = [](const std::string& message) {
+    const std::string utf8 = platform::Cp1251ToUtf8(message);
+    std::fprintf(stderr, "brelint: %s\n", utf8.c_str());
+    return 1;
+  };
+
+  QCoreApplication qapp(argc, argv);
+  Computer computer(trace);
+  std::optional<ReportEnd> end;
+  Application* running = nullptr;
+  ReportHost host({}, [&](platform::TForm&) {
+    end = FollowReport(running->frmIzvestaji, running->Form1, *order,
+                       [&host] { return host.Messages().size(); });
+  });
+  Application app(computer.EnvFor(host));
+  running = &app;
+  host.Watch(app.frmIzvestaji);
+  TForm1& f = app.Form1;
+  // This run is the program's start, without the Start that would take
+  // files from the folders.
+  f.started = true;
+  const bool linked = f.StartupLoad();
+  if (linked && f.modelIndex != 4) {
+    Finish(app);
+    return fail("Izvestaji postoje samo za fiskalni stampac (model 4)!");
+  }
+  if (linked) f.BtnIzvestajiClick();
+  const std::vector<std::string> messages = host.Messages();
+  Finish(app);
+  if (end == ReportEnd::Finished) return 0;
+  return fail(messages.empty() ? std::string("Izvestaj nije pokrenut.") : messages.back());
 }
 
 // ---- Windows -----------------------------------------------------------------
@@ -261,7 +368,14 @@ void TakeScreenshots(Application& app, gui::QtHost& host, const std::string& fol
   });
   shoot(app.FrmKonf, "konfiguracija", [&] { app.FrmKonf.ShowModal(); });
   shoot(app.frmArt, "artikli", [&] { app.frmArt.ShowModal(); });
-  shoot(app.frmIzvestaji, "izvestaji", [&] { app.frmIzvestaji.ShowModal(); });
+  shoot(app.frmIzvestaji, "izvestaji", [&] {
+    // A range typed in, as for the report by article.
+    app.frmIzvestaji.EdtOd.SetText("1");
+    app.frmIzvestaji.EdtDo.SetText("100");
+    app.frmIzvestaji.ShowModal();
+    app.frmIzvestaji.EdtOd.SetText("");
+    app.frmIzvestaji.EdtDo.SetText("");
+  });
   shoot(app.Uputstvo, "uputstvo", [&] { app.Uputstvo.ShowModal(); });
   host.onModalShown = nullptr;
 }
@@ -306,6 +420,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "config") return RunConfigCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "articles") return RunArticlesCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "report") return RunReportCommand(argc, argv, {args.begin() + 1, args.end()});
 
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s\n", kUsage);

@@ -138,8 +138,7 @@ void TfrmArt::BtnFileWriteClick() {
   const ArticleLineLayout layout = ArticleLayout(form1_.modelIndex, form1_.Live().nameLength);
   if (!env_.fs.WriteFile(*path, ArticleFileText(setArtikli, layout)))
     throw platform::Error("Cannot create file \"" + *path + "\"");
-  if (form1_.windows)
-    form1_.windows->ShowMessage(MessageMode::AsLeft, platform::Utf8ToCp1251("Порука"),
+  form1_.windows->ShowMessage(MessageMode::AsLeft, platform::Utf8ToCp1251("Порука"),
                                 platform::Utf8ToCp1251("Завршен упис података.."));
 }
 

@@ -1,6 +1,8 @@
 #include "articles/ArticleFile.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/Models.h"
@@ -59,39 +61,134 @@ ArticleLineLayout ArticleLayout(int model, const std::string& text) {
   if (!n || *n < 0 || *n > INT32_MAX) throw platform::EConvertError("'" + text + "' is not a valid integer value");
   ArticleLineLayout layout;
   layout.numberWidth = Model(model).articleNumberWidth;
+  layout.skips704 = Model(model).skips704;
   layout.nameLength = static_cast<int>(*n);
   return layout;
 }
+
+namespace {
+
+// With four-digit article numbers on the Tessaro the device's own line
+// 704 starts with 0704; it is no article.
+bool Skipped(const std::string& line, const ArticleLineLayout& layout) {
+  return layout.skips704 && layout.numberWidth == 4 && line.compare(0, 4, "0704") == 0;
+}
+
+bool HoldsControlBytes(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The columns of one line into the current record, as the table converts
+// them.
+void FillRecord(platform::DataSet& table, const std::string& line, const ArticleLineLayout& layout) {
+  const std::size_t w = static_cast<std::size_t>(layout.numberWidth);
+  const std::size_t n = static_cast<std::size_t>(layout.nameLength);
+  table.FieldByName("SIFRA").SetAsString(Column(line, 0, w));
+  table.FieldByName("BARKOD").SetAsString(Column(line, w, kCodeWidth));
+  table.FieldByName("NAZIV").SetAsString(Column(line, w + kCodeWidth, n));
+  const std::optional<double> price = platform::StrToFloat(Column(line, w + kCodeWidth + n, kPriceWidth));
+  table.FieldByName("CENA").SetAsFloat(price ? *price / 100 : 0);
+  table.FieldByName("KSIFRA").SetAsString(Column(line, w + kCodeWidth + n + kPriceWidth, kCodeWidth));
+  table.FieldByName("PORESKA_GRUPA").SetAsString(Column(line, w + 2 * kCodeWidth + n + kPriceWidth, kTaxWidth));
+}
+
+// Why the line would not give the row back on import; empty when it would.
+// The name may be cut to the configured length: that is the file's layout.
+std::string WhyNotReadBack(platform::DataSet& row, const std::string& line, const ArticleLineLayout& layout) {
+  if (HoldsControlBytes(line)) return "kontrolni znak u podacima";
+  if (Skipped(line, layout)) return "pozicija 704 se ne ucitava";
+  const std::size_t n = static_cast<std::size_t>(layout.nameLength);
+  if (line.size() != static_cast<std::size_t>(layout.numberWidth) + 2 * kCodeWidth + n + kPriceWidth + kTaxWidth)
+    return "podatak je siri od svoje kolone";
+  platform::DataSet back("provera", row.FieldDefs());
+  back.Append();
+  try {
+    FillRecord(back, line, layout);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  auto same = [&](const char* field) { return back.FieldByName(field).AsString() == row.FieldByName(field).AsString(); };
+  // Names come back cut to the configured length, codes zero-padded to
+  // their thirteen places: both are the file's layout, not a loss.
+  auto sameName = [&] {
+    return text::Trim(back.FieldByName("NAZIV").AsString()) ==
+           text::Trim(text::Trim(row.FieldByName("NAZIV").AsString()).substr(0, n));
+  };
+  auto sameCode = [&](const char* field) {
+    return back.FieldByName(field).AsString() == ZeroPadded(text::Trim(row.FieldByName(field).AsString()), kCodeWidth);
+  };
+  if (!same("SIFRA")) return "SIFRA";
+  if (!same("CENA")) return "CENA";
+  if (!same("PORESKA_GRUPA")) return "PORESKA_GRUPA";
+  if (!sameName()) return "NAZIV";
+  if (!sameCode("BARKOD")) return "BARKOD";
+  if (!sameCode("KSIFRA")) return "KSIFRA";
+  return {};
+}
+
+// Text of the file as code page 1251: a UTF-8 file, as a Linux editor
+// saves it, is converted first, so that the columns count characters.
+// Empty when the text is neither.
+bool IsUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return false;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::optional<std::string> AsCp1251(const std::string& text) {
+  if (IsUtf8(text)) {
+    // A UTF-8 text with a character code page 1251 lacks cannot be stored.
+    const std::string converted = platform::Utf8ToCp1251(text);
+    if (platform::Cp1251ToUtf8(converted) != text) return std::nullopt;
+    return converted;
+  }
+  // Not UTF-8: code page 1251, unless it holds the one byte that code page
+  // leaves undefined.
+  if (text.find('\x98') != std::string::npos) return std::nullopt;
+  return text;
+}
+
+}  // namespace
 
 std::string ArticleFileText(platform::DataSet& table, const ArticleLineLayout& layout) {
   std::string text;
   for (table.First(); !table.Eof(); table.Next()) {
     if (table.FieldByName("SIFRA").AsString().empty()) continue;
-    text += ArticleLine(table, layout);
+    const std::string line = ArticleLine(table, layout);
+    const std::string why = WhyNotReadBack(table, line, layout);
+    if (!why.empty())
+      throw platform::Error("Artikal " + table.FieldByName("SIFRA").AsString() +
+                            " ne moze da se upise u fajl (" + why + ")! Fajl nije upisan.");
+    text += line;
     text += "\r\n";
   }
   return text;
 }
 
-void ReadArticleFileText(platform::DataSet& table, const std::string& text, const ArticleLineLayout& layout,
+void ReadArticleFileText(platform::DataSet& table, const std::string& raw, const ArticleLineLayout& layout,
                          int& lineNo) {
-  const std::size_t w = static_cast<std::size_t>(layout.numberWidth);
-  const std::size_t n = static_cast<std::size_t>(layout.nameLength);
-  table.EmptyDataSet();
   lineNo = 0;
-  for (const std::string& line : Lines(text)) {
+  // Nothing of the table changes for a file that cannot be an article file.
+  if (raw.empty()) throw platform::Error("Fajl artikala je prazan!");
+  const std::optional<std::string> converted = AsCp1251(raw);
+  if (!converted) throw platform::Error("Fajl artikala nije tekst u kodnoj strani 1251 ni u UTF-8!");
+  for (char c : *converted)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n')
+      throw platform::Error("Fajl artikala sadrzi nedozvoljene znakove!");
+  table.EmptyDataSet();
+  for (const std::string& line : Lines(*converted)) {
     ++lineNo;
-    // With four-digit article numbers the device's own lines start with 0704.
-    if (w == 4 && line.compare(0, 4, "0704") == 0) continue;
+    if (Skipped(line, layout)) continue;
     table.Append();
     try {
-      table.FieldByName("SIFRA").SetAsString(Column(line, 0, w));
-      table.FieldByName("BARKOD").SetAsString(Column(line, w, kCodeWidth));
-      table.FieldByName("NAZIV").SetAsString(Column(line, w + kCodeWidth, n));
-      const std::optional<double> price = platform::StrToFloat(Column(line, w + kCodeWidth + n, kPriceWidth));
-      table.FieldByName("CENA").SetAsFloat(price ? *price / 100 : 0);
-      table.FieldByName("KSIFRA").SetAsString(Column(line, w + kCodeWidth + n + kPriceWidth, kCodeWidth));
-      table.FieldByName("PORESKA_GRUPA").SetAsString(Column(line, w + 2 * kCodeWidth + n + kPriceWidth, kTaxWidth));
+      FillRecord(table, line, layout);
       table.Post();
     } catch (...) {
       // The refused line leaves no half-filled row behind.
@@ -100,4 +197,3 @@ void ReadArticleFileText(platform::DataSet& table, const std::string& text, cons
     }
   }
 }
-

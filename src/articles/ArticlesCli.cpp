@@ -36,6 +36,8 @@ int RunArticlesCommand(const std::vector<std::string>& args) {
       return 0;
     }
 
+    // A folder reads as nothing at all; it is named for what it is.
+    if (env.fs.DirectoryExists(path)) return Fail("Cannot open file \"" + path + "\": it is a folder");
     const std::optional<std::string> text = env.fs.ReadFile(path);
     if (!text) return Fail("Cannot open file \"" + path + "\"");
     int lineNo = 0;
@@ -43,6 +45,8 @@ int RunArticlesCommand(const std::vector<std::string>& args) {
       ReadArticleFileText(table, *text, layout, lineNo);
     } catch (const std::exception& e) {
       // Nothing is saved: artikli.dat keeps the table as it was.
+      // A file refused whole names no line.
+      if (lineNo == 0) return Fail(e.what());
       return Fail("Greska u liniji " + std::to_string(lineNo) + ": " + e.what());
     }
     table.SaveToFile(env.WorkFile(kArticleFile));

@@ -7,9 +7,8 @@ namespace {
 // the bridge yet. The buttons say so instead of starting nothing, so that an
 // operator never waits for a transfer that does not run.
 void NotAvailable(TForm1& form1) {
-  if (form1.windows)
-    form1.windows->ShowMessage(MessageMode::OkOnly, "Obavestenje!",
-                               "Prenos artikala sa uredjajem trenutno nije moguce koristiti!");
+  form1.windows->ShowMessage(MessageMode::OkOnly, "Obavestenje!",
+                             "Prenos artikala sa uredjajem trenutno nije moguce koristiti!");
 }
 
 }  // namespace

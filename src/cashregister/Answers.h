@@ -13,23 +13,17 @@
 #include <functional>
 #include <string>
 
+#include "commands/Commands.h"
+#include "core/Answer.h"
 #include "core/MainForm.h"
+#include "intake/Flow.h"
 
 namespace cashregister {
 
-// A recognised answer, copied before the first steps zero-fill the receive
-// buffer, so that a handler can read its fields after a modal dialog too.
-struct Answer {
-  uint8_t bytes[kRxBufferSize] = {};
-  int length = 0;
-
-  uint8_t operator[](int offset) const { return offset >= 0 && offset < kRxBufferSize ? bytes[offset] : 0; }
-};
+using ::Answer;
 
 // ---- Receipt answers ---------------------------------------------------
 
-// Sends the receipt line at stepIndex as its tag says (the next-line step).
-void NextLine(TForm1& f);
 // Models 1 and 5, 0x1F: a receipt line or the drawer command accepted or
 // refused.
 void TessaroAcknowledged(TForm1& f, const Answer& a);
@@ -49,12 +43,20 @@ void CheckArticleWritten(TForm1& f);
 void TessaroCommandRefused(TForm1& f);
 // Models 1 and 5: a receipt line refused; errorKind is byte 10 of the answer.
 void TessaroLineRefused(TForm1& f, uint8_t errorKind);
+// Models 1 and 5: an article write of the check refused; errorKind is byte
+// 10 of the answer.
+void TessaroCheckWriteRefused(TForm1& f, uint8_t errorKind);
 // Model 2: a receipt line or the end of the receipt refused.
 void QuadrelLineRefused(TForm1& f);
 // Model 3: an article write of the check refused.
 void NoviCheckWriteRefused(TForm1& f);
 // Model 3: a receipt line or the end of the receipt refused.
 void NoviLineRefused(TForm1& f);
+
+// ---- Silence ------------------------------------------------------------
+
+// Tells the answer timer what a silent device means for the work in hand.
+void InstallSilenceHandlers(TForm1& f);
 
 // ---- Article window answers --------------------------------------------
 // The loops of the article window (read all, write the table, write all,
@@ -74,32 +76,18 @@ void NoviArticleRead(TForm1& f, const Answer& a);
 // Model 3, 0x20 while answers belong to the article window.
 void NoviArticleWindowAcknowledged(TForm1& f, const Answer& a);
 
-// ---- Shared steps --------------------------------------------------------
-
-// The receipt in hand is given up: the message into errorText, the file
-// into the error folder, and nothing of it left in flight, so that a late
-// answer cannot carry it on.
-void GiveUpReceipt(TForm1& f);
-// The command file in hand is given up with the message given.
-void GiveUpCommand(TForm1& f, const std::string& message);
-// The bridge goes on with the next file.
-void GoOn(TForm1& f);
-// The bridge stops: the main window shows Start; the serial port stays open.
-void StopBridge(TForm1& f);
-// The poll timer again, unless the operator has stopped the bridge while
-// the device work was running.
-void ResumePoll(TForm1& f);
-// The four flags that describe the article write in flight are cleared.
-void ClearCheckFlags(TForm1& f);
-// An article write of the article check is in flight.
-bool CheckWriteInFlight(const TForm1& f);
-// Saves the local article table to artikli.dat.
-void SaveArticles(TForm1& f);
-
-// Error-choice texts.
-inline constexpr const char* kChoiceTitle = "Greska!";
-inline constexpr const char* kCommandErrorText =
-    "Doslo je do greske prilikom izvrsavanje komande.Izaberite neku opciju za nastavak rada.";
-inline constexpr const char* kSaleError = "Greska prilikom prodaje artikla!";
+// The steps every answer handling shares, from the file in hand's side.
+using commands::NextLine;
+using intake::CheckWriteInFlight;
+using intake::ClearCheckFlags;
+using intake::GiveUpCommand;
+using intake::GiveUpReceipt;
+using intake::GoOn;
+using intake::kChoiceTitle;
+using intake::kCommandErrorText;
+using intake::kSaleError;
+using intake::ResumePoll;
+using intake::SaveArticles;
+using intake::StopBridge;
 
 }  // namespace cashregister

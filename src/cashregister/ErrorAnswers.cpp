@@ -66,31 +66,6 @@ void RepeatLine(TForm1& f) {
 
 }  // namespace
 
-void GiveUpReceipt(TForm1& f) {
-  f.AddError(kSaleError);
-  f.PrebaciGreska(f.receipt.bonFileName, true);
-  f.receipt.receiptInProgress = false;
-  f.receipt.checkAfterOpen = false;
-  ClearCheckFlags(f);
-}
-
-void GiveUpCommand(TForm1& f, const std::string& message) {
-  f.AddError(message);
-  f.PrebaciGreska(f.command.commandFileName, false);
-  f.command.commandActive = false;
-}
-
-void GoOn(TForm1& f) {
-  ResumePoll(f);
-  if (f.windows) f.windows->ShowReady();
-}
-
-void StopBridge(TForm1& f) {
-  f.Timer.SetEnabled(false);
-  if (f.windows) f.windows->ShowStopped();
-  f.running = 0;
-}
-
 void TessaroCommandRefused(TForm1& f) {
   const std::string message = f.modelIndex == 5 ? "Greska prilikom izvrsavanja komande!" : kSaleError;
   f.windows->WhenDialogFree([&f, message] {
@@ -126,6 +101,12 @@ void TessaroLineRefused(TForm1& f, uint8_t errorKind) {
     return;
   }
   AskForReceipt(f, TessaroLineText(f.modelIndex, errorKind), [&f] { RepeatLine(f); });
+}
+
+void TessaroCheckWriteRefused(TForm1& f, uint8_t errorKind) {
+  // "Ponovi" takes the line's check again, which writes the same article
+  // under a fresh sequence byte.
+  AskForReceipt(f, TessaroLineText(f.modelIndex, errorKind), [&f] { f.Provera(f.receipt.checkIndex); });
 }
 
 void QuadrelLineRefused(TForm1& f) {

@@ -54,52 +54,6 @@ void LineAnswered(TForm1& f, bool refused, void (*lineRefused)(TForm1&)) {
 
 }  // namespace
 
-void ResumePoll(TForm1& f) {
-  if (f.running) f.Timer.SetEnabled(true);
-}
-
-void ClearCheckFlags(TForm1& f) {
-  f.receipt.articleNew = false;
-  f.receipt.articleReplaced = false;
-  f.receipt.articlePriceChanged = false;
-  f.receipt.rewritingOldArticle = false;
-}
-
-bool CheckWriteInFlight(const TForm1& f) {
-  return f.receipt.articleNew || f.receipt.articleReplaced || f.receipt.articlePriceChanged || f.receipt.rewritingOldArticle;
-}
-
-void SaveArticles(TForm1& f) { Articles(f).SaveToFile(f.env.WorkFile(kArticleFile)); }
-
-void NextLine(TForm1& f) {
-  // After the end marker there is no line left to send.
-  if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return;
-  racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
-  switch (line.tag) {
-    case kTagHeader:
-      f.Prijava(line);
-      break;
-    case kTagItem:
-      f.ProdajaArt(line);
-      break;
-    case kTagPayment:
-      f.Placanje(line);
-      break;
-    case kTagEnd:
-      // Models 1 and 5 close the receipt themselves after a cash payment of
-      // nothing; models 2 and 3 are told to.
-      if (Model(f.modelIndex).family == Family::Tessaro) {
-        f.Placanje(line);
-      } else {
-        f.receipt.receiptEndSent = true;
-        f.KrajRacuna();
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 void CheckArticleWritten(TForm1& f) {
   // A write whose receipt has been given up meanwhile changes nothing.
   if (!CheckWriteInFlight(f) || f.receipt.checkIndex < 0 || f.receipt.checkIndex >= kReceiptLines) return;
@@ -115,7 +69,7 @@ void CheckArticleWritten(TForm1& f) {
       // The item is stored under its new number; the old article keeps its
       // number on the device but must lose the code it has handed on.
       f.receipt.rewritingOldArticle = true;
-      SaveArticles(f);
+      if (!SaveArticles(f)) return;
       f.UpisArtikla(t.FieldByName("SIFRA").AsInteger(), t.FieldByName("NAZIV").AsString(), kNoBarcode,
                     t.FieldByName("PORESKA_GRUPA").AsInteger(), t.FieldByName("CENA").AsFloat());
       return;
@@ -128,7 +82,7 @@ void CheckArticleWritten(TForm1& f) {
     t.FieldByName("CENA").SetAsFloat(line.price);
     t.Post();
   }
-  SaveArticles(f);
+  if (!SaveArticles(f)) return;
   ++f.receipt.checkIndex;
   f.Provera(f.receipt.checkIndex);
 }
@@ -165,7 +119,7 @@ void TessaroReceiptClosed(TForm1& f, const Answer& a) {
   const int64_t number = (int64_t{a[11]} << 24) | (int64_t{a[12]} << 16) | (int64_t{a[13]} << 8) | a[14];
   f.PrebaciTessaro(f.receipt.bonFileName, true, number);
   ResumePoll(f);
-  if (f.windows) f.windows->ShowReady(false);
+  f.windows->ShowReady(false);
   f.receipt.receiptContext = false;
   f.receipt.receiptInProgress = false;
 }

@@ -32,13 +32,6 @@ bool IsQuadrelClose(const TForm1& f) {
          f.link.rxBuffer[3] == kCr;
 }
 
-Answer Copy(const TForm1& f) {
-  Answer a;
-  std::memcpy(a.bytes, f.link.rxBuffer, sizeof a.bytes);
-  a.length = f.link.rxLength;
-  return a;
-}
-
 // The first steps of a recognised answer. An open message dialog is closed
 // first: it is a question about the silence this answer has just ended, or
 // a message the answer makes stale, and the handler takes the flow on.
@@ -50,8 +43,8 @@ struct Steps {
 };
 
 Answer FirstSteps(TForm1& f, const Steps& s) {
-  const Answer a = Copy(f);
-  if (f.windows && f.windows->DialogShowing()) f.windows->CloseDialog();
+  const Answer a = CopyAnswer(f.link);
+  if (f.windows->DialogShowing()) f.windows->CloseDialog();
   if (s.stopTimer) f.TimerKasa.SetEnabled(false);
   if (s.clearPending) f.link.answerPending = false;
   if (s.fillBuffer)
@@ -80,6 +73,10 @@ bool DispatchTessaro(TForm1& f) {
     // the check saves before it sends its next frame, the window's loops here.
     if (TessaroArticleLoopWritten(f, a))
       SaveArticles(f);
+    else if (a[9] == 0xFF && CheckWriteInFlight(f))
+      // Refused (byte 10 says why): the device does not hold the article,
+      // so the table must not either, and the item cannot be sold.
+      TessaroCheckWriteRefused(f, a[10]);
     else
       CheckArticleWritten(f);
   } else if (IsLong(f, 0x1C)) {
@@ -174,16 +171,4 @@ void TForm1::ComPortRxChar(int count) {
         break;
     }
   }
-}
-
-std::string TForm1::BCDToBarkod(const uint8_t bytes[7]) {
-  std::string digits;
-  for (int i = 0; i < 7; ++i) {
-    for (int nibble : {bytes[i] >> 4, bytes[i] & 0x0F}) {
-      if (nibble <= 9) digits += static_cast<char>('0' + nibble);
-    }
-  }
-  // Fourteen nibbles hold one digit more than a bar code has.
-  if (digits.size() > 13) digits.erase(0, 1);
-  return digits;
 }

@@ -35,10 +35,8 @@ std::string Bytes(std::initializer_list<uint8_t> bytes) {
 // Model 2 takes no negative price: the operator is told, the article
 // window is given back and the device's article mode is closed.
 void RefuseNegativePrice(TForm1& form) {
-  if (form.windows) {
-    form.windows->ShowMessage(MessageMode::Plain, "Greska!!!", "Greska u podacima");
-    form.windows->EnableArticleButtons(ArticleButtons::Article);
-  }
+  form.windows->ShowMessage(MessageMode::Plain, "Greska!!!", "Greska u podacima");
+  form.windows->EnableArticleButtons(ArticleButtons::Article);
   form.device.WriteOrRaise(Bytes({0x5F, 0x10, 0x00, 0x0D}));
 }
 

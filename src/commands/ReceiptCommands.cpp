@@ -199,6 +199,38 @@ void TForm1::PrijavaOperatera() {
 
 namespace commands {
 
+void NextLine(TForm1& f) {
+  // After the end marker there is no line left to send.
+  if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return;
+  racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
+  // The lines acknowledged so far, on disk before the next one goes.
+  if (!f.Journaled(f.journal.Acknowledged(f.receipt.stepIndex, line.tag == kTagEnd))) return;
+  switch (line.tag) {
+    case kTagHeader:
+      f.Prijava(line);
+      break;
+    case kTagItem:
+      f.ProdajaArt(line);
+      break;
+    case kTagPayment:
+      f.Placanje(line);
+      break;
+    case kTagEnd:
+      // Models 1 and 5 close the receipt themselves after a cash payment of
+      // nothing; models 2 and 3 are told to.
+      if (Model(f.modelIndex).family == Family::Tessaro) {
+        f.Placanje(line);
+      } else {
+        f.receipt.receiptEndSent = true;
+        f.KrajRacuna();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+
 bool ResendReceiptLine(TForm1& form, const racun& line, const std::function<void()>& beforeWrite) {
   Frame f;
   int pauseMs = 0;

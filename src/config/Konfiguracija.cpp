@@ -112,7 +112,7 @@ Settings TFrmKonf::Fields() const {
 }
 
 void TFrmKonf::Refuse(const Refusal& r) {
-  if (form1_.windows) form1_.windows->ShowMessage(MessageMode::AsLeft, r.title, r.text);
+  form1_.windows->ShowMessage(MessageMode::AsLeft, r.title, r.text);
 }
 
 void TFrmKonf::UcitajSlog() {
@@ -181,8 +181,7 @@ void TFrmKonf::BitBtn1Click() {
       return;
     }
   }
-  form1_.ModelLayout();
-  form1_.Podesi();
+  form1_.windows->ConfigurationApplied();
   form1_.BtnStart.SetEnabled(true);
   form1_.BitBtn1.SetEnabled(true);
   form1_.BtnIzvestaji.SetEnabled(true);

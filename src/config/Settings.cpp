@@ -1,6 +1,9 @@
 #include "config/Settings.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "core/MainForm.h"
 #include "core/Models.h"
@@ -11,6 +14,9 @@ namespace {
 // Only six digits of the factory number travel in a frame; a longer number
 // would address a device of another number without anyone noticing.
 constexpr std::size_t kFactoryDigits = 6;
+// The widths of the table's name field and of its folder fields.
+constexpr int64_t kNameWidth = 36;
+constexpr std::size_t kFolderWidth = 50;
 constexpr const char* kUnsupported = "Izabrani model fiskalnog uredjaja ne podrzava ovu funkcionalnost!";
 
 bool AllDigits(const std::string& s) {
@@ -65,6 +71,23 @@ std::optional<Refusal> CheckSettings(const Settings& s) {
   for (const std::string* field : {&s.bon, &s.komanda, &s.greska, &s.arhiva, &s.duzina, &s.ibfm})
     if (field->empty()) return Refusal{"GRESKA!", "Svi parametri moraju biti definisani!"};
   if (s.ibfm.size() > kFactoryDigits) return Refusal{"GRESKA!", "Broj kase moze imati najvise 6 cifara!"};
+  // A name length outside the table's name field would reject every
+  // receipt (0 or less) or cut names the table cannot hold.
+  const std::optional<int64_t> length = platform::StrToInt(s.duzina);
+  if (!length || *length < 1 || *length > kNameWidth)
+    return Refusal{"GRESKA!", "Duzina naziva mora biti broj od 1 do 36!"};
+  // A longer path would be cut by the table to another folder.
+  const std::pair<const std::string*, const char*> folders[] = {{&s.bon, "Putanja za bonove"},
+                                                                {&s.komanda, "Putanja za komande"},
+                                                                {&s.greska, "Putanja za greske"},
+                                                                {&s.arhiva, "Putanja za arhivu"}};
+  for (const auto& [folder, label] : folders)
+    if (folder->size() > kFolderWidth)
+      return Refusal{"GRESKA!", std::string(label) + " moze imati najvise 50 znakova!"};
+  const std::string ip = text::Trim(s.ip);
+  in_addr address{};
+  if (!ip.empty() && inet_pton(AF_INET, ip.c_str(), &address) != 1)
+    return Refusal{"Greska", "IP adresa mora biti u obliku 192.168.1.50!"};
   return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 
 class TForm1;
 
-inline constexpr const char* kConfigFile = "Konfiguracija.dat";
+#include "core/ConfigTable.h"
 
 struct Settings {
   std::string bon, komanda, greska, arhiva;

@@ -105,6 +105,20 @@ int TForm1::FrameLength(const uint8_t* stored) {
 
 void TForm1::Write_(const uint8_t* data, int count) { device.Write(data, count); }
 
+// Seven packed bytes back into bar-code digits: nibbles above 9 are
+// padding.
+std::string TForm1::BCDToBarkod(const uint8_t bytes[7]) {
+  std::string digits;
+  for (int i = 0; i < 7; ++i) {
+    for (int nibble : {bytes[i] >> 4, bytes[i] & 0x0F}) {
+      if (nibble <= 9) digits += static_cast<char>('0' + nibble);
+    }
+  }
+  // Fourteen nibbles hold one digit more than a bar code has.
+  if (digits.size() > 13) digits.erase(0, 1);
+  return digits;
+}
+
 namespace frames {
 
 
@@ -180,9 +194,18 @@ void StartAnswerTimer(TForm1& form) {
 }
 
 void SendReceiptFrame(TForm1& form, const Frame& frame, int model) {
+  // From the first frame that may print on, a crash leaves a record that
+  // the next Start asks about; nothing goes out without it.
+  if (!form.Journaled(form.journal.Sent())) return;
   form.link.receiptResendCount = 0;
-  // The printer's answers are gathered afresh for every receipt frame.
-  if (model == 4) form.ResetRx();
+  // The printer's answers are gathered afresh for every receipt frame, and
+  // only this frame is awaited now: a service frame given up before it
+  // (a silent report) must not make the answer timer take this frame's
+  // silence for its own and re-send it.
+  if (model == 4) {
+    form.ResetRx();
+    form.link.answerPending = false;
+  }
   // Models 1 and 5 keep no copy: the answer timer rebuilds their frame
   // from the receipt line.
   if (Model(model).family != Family::Tessaro) std::memcpy(form.link.lastReceiptFrame, frame.bytes, kStoredFrameSize);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/ArticleTable.h"
-#include "printer/ClientThread.h"
+#include "core/ConfigTable.h"
 
 using platform::ControlKind;
 
@@ -21,22 +21,7 @@ TForm1::TForm1(Env& e)
       Zatvori1(this, ControlKind::MenuItem, "Zatvori1", "Zatvori"),
       Timer(e.loop, 30),
       TimerKasa(e.loop, 3000),
-      SetKonfiguracija("SetKonfiguracija",
-                       {
-                           {"Bon", platform::FieldType::String, 50, true},
-                           {"Komanda", platform::FieldType::String, 50, true},
-                           {"Greska", platform::FieldType::String, 50, true},
-                           {"Arhiva", platform::FieldType::String, 50, true},
-                           {"Duzina", platform::FieldType::Int32, 0, true},
-                           {"Port", platform::FieldType::Int32, 0, true},
-                           {"Model", platform::FieldType::Int32, 0, true},
-                           {"IBFM", platform::FieldType::String, 20, true},
-                           {"Konekcija", platform::FieldType::Int32, 0, false},
-                           {"IP", platform::FieldType::String, 20, false},
-                           {"Zaokruzi", platform::FieldType::Int32, 0, false},
-                           {"Tray", platform::FieldType::Int32, 0, false},
-                           {"IsprazniBonFolder", platform::FieldType::Int32, 0, false},
-                       }),
+      SetKonfiguracija("SetKonfiguracija", ConfigFields()),
       setArtikli("setArtikli", ArticleFields()),
       ComPort(e.port),
       Client(e.tcp),
@@ -52,33 +37,21 @@ TForm1::TForm1(Env& e)
   BitBtn2.SetVisible(false);
   Labela.SetBounds(8, 240, 280, 16);
 
-  BtnStart.OnClick = [this] { BtnStartClick(); };
-  BtnStart1.OnClick = [this] { BtnStart1Click(); };
-  BitBtn1.OnClick = [this] { BitBtn1Click(); };
-  BtnIzvestaji.OnClick = [this] { BtnIzvestajiClick(); };
-  BtnKonfig.OnClick = [this] { BtnKonfigClick(); };
-  BitBtn2.OnClick = [this] { BitBtn2Click(); };
-  Vrati1.OnClick = [this] { Vratiti1Click(); };
-  Zatvori1.OnClick = [this] { Zatvori1Click(); };
-  Timer.OnTimer = [this] { TimerTimer(); };
-  TimerKasa.OnTimer = [this] { TimerKasaTimer(); };
-  OnActivate = [this] { FormActivate(); };
-  OnClose = [this] { FormClose(); };
-  ComPort.OnRxChar = [this](int count) { ComPortRxChar(count); };
-
+  // Each table takes only a file of its own kind: Konfiguracija.dat and
+  // artikli.dat are easily swapped by hand.
+  for (platform::DataSet* t : {&SetKonfiguracija, &setArtikli}) {
+    std::vector<std::string> names;
+    for (const platform::FieldDef& d : t->FieldDefs()) names.push_back(d.name);
+    t->SetRequiredFields(std::move(names));
+  }
   OtvoriKonfiguraciju();
   OtvoriArtikle();
 }
 
 TForm1::~TForm1() {
   ComPort.OnRxChar = nullptr;
-  if (clientThread) {
-    // The reader must not outlive the window it hands bytes to: told to
-    // stop, its blocked read released, and waited for.
-    clientThread->Terminate();
-    Client.Disconnect();
-    clientThread->WaitFor(2000);
-  }
+  // The TCP reader must not outlive the window it hands bytes to.
+  if (endReader) endReader();
 }
 
 void TForm1::AppendRx(uint8_t b) {
@@ -108,16 +81,16 @@ void TForm1::OpenSerial() {
 void TForm1::Stop() {
   running = 0;
   Timer.SetEnabled(false);
-  if (windows) windows->ShowStopped();
+  windows->ShowStopped();
   // The TCP connection stays: the printer's reader keeps it.
   if (LinkIsSerial() && ComPort.Connected()) ComPort.Close();
   // The receipt that was in hand is taken again after the next Start.
   receipt.bonFileName.clear();
 }
 
-LiveSettings TForm1::Live() const { return windows ? windows->Live() : LiveSettings{}; }
-bool TForm1::LinkIsSerial() const { return Live().serialLink; }
-bool TForm1::LinkIsTcp() const { return Live().tcpLink; }
+LiveSettings TForm1::Live() const { return windows->Live(); }
+bool TForm1::LinkIsSerial() const { return windows->SerialChosen(); }
+bool TForm1::LinkIsTcp() const { return windows->TcpChosen(); }
 std::string TForm1::ReceiptFolder() const { return Live().receiptFolder; }
 std::string TForm1::CommandFolder() const { return Live().commandFolder; }
 std::string TForm1::ErrorFolder() const { return Live().errorFolder; }

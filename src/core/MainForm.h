@@ -7,15 +7,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Env.h"
+#include "core/Journal.h"
 #include "core/Link.h"
 #include "core/Session.h"
 #include "core/Windows.h"
 #include "platform/Controls.h"
 #include "platform/DataSet.h"
 #include "platform/Loop.h"
-#include "printer/PrinterSession.h"
 
 class TDialog;
 class TfrmArt;
@@ -40,9 +41,22 @@ class TForm1 : public platform::TForm {
 
   Env& env;
 
+  // The file the device is working on, on disk until it is archived or
+  // given up (intake/Results).
+  FileJournal journal{env.fs, env.WorkFile(kJournalFile)};
+  // What Start does with a file the last run left on the device: 0 asks
+  // the operator, 1 prints it again, 2 archives it as printed, 3 moves it
+  // to the error folder. Headless mode answers by its --interrupted= policy.
+  int interruptedPolicy = 0;
+  // written as a journal step returned it: false stops the bridge with the
+  // cause on screen, since the device must not go on without the record.
+  bool Journaled(bool written);
+
   // What the bridge's work sees of the windows; set by the program start.
   // Without windows (the command line) there is nothing to show.
-  Windows* windows = nullptr;
+  Windows* windows = &noWindows_;
+  // Back to no windows, before the windows themselves go.
+  void ForgetWindows() { windows = &noWindows_; }
 
   // The other windows, created right after this one (program start).
   TDialog* Dialog = nullptr;
@@ -76,6 +90,8 @@ class TForm1 : public platform::TForm {
   // ---- Session state -------------------------------------------------
   TrayIconData trayIcon;
   std::shared_ptr<TClientHandleThread> clientThread;
+  // Ends the TCP reader and waits for it; set where the reader is made.
+  std::function<void()> endReader;
   std::string factoryNumber;
   std::string portNumber;
   int32_t modelIndex = 0;
@@ -91,6 +107,7 @@ class TForm1 : public platform::TForm {
   ReceiptState receipt;
   CommandState command;
   ArticleLoopState articleLoop;
+  SilenceHandlers silence;
 
   // The startup load has run (it runs on the first activation only).
   bool started = false;
@@ -165,10 +182,27 @@ class TForm1 : public platform::TForm {
   void Provera(int index);
   void Send();
   void TimerTimer();
-  bool UzmiBon(const std::string& folder, const std::string& extension, std::string& name);
-  void Prebaci(const std::string& fileName, bool fromReceiptFolder);
-  void PrebaciTessaro(const std::string& fileName, bool fromReceiptFolder, int64_t receiptNumber);
-  void PrebaciGreska(const std::string& fileName, bool fromReceiptFolder);
+  // The first file of folder by name, passing over the files set aside and
+  // the name passOver.
+  bool UzmiBon(const std::string& folder, const std::string& extension, std::string& name,
+               const std::string& passOver = {});
+  // The moves that end a file. False when the file did not get there: the
+  // bridge is then stopped with the cause on screen, or the file set aside
+  // (intake/Results.cpp says which).
+  bool Prebaci(const std::string& fileName, bool fromReceiptFolder);
+  bool PrebaciTessaro(const std::string& fileName, bool fromReceiptFolder, int64_t receiptNumber);
+  bool PrebaciGreska(const std::string& fileName, bool fromReceiptFolder);
+  // The files passed over by the poll (intake/Results.cpp); a name is
+  // there while a file of that name is in its input folder.
+  bool SetAside(const std::string& fileName, bool fromReceiptFolder, const std::string& why);
+  bool IsSetAside(const std::string& fileName, bool fromReceiptFolder);
+  // Start: names whose files have gone leave the list.
+  void ForgetVanishedAside();
+  std::vector<std::string> setAsideFiles;
+  bool setAsideRead = false;
+  // At Start: a file the last run left on the device is settled before
+  // anything is sent. False when Start must not go on.
+  bool SettleInterrupted();
   bool IsEmpty(const std::string& folder);
   void ObrisiSadrzajBonFoldera(const std::string& folder);
   // The receipt-folder mode that Start applies.
@@ -192,6 +226,10 @@ class TForm1 : public platform::TForm {
 
   // ---- config/: startup load and model layout -------------------------------
   void FormActivate();
+  // The startup load without the Start it ends with: the session reset,
+  // the windows filled from the stored configuration, the link opened.
+  // False when the link failed and the instructions window was shown.
+  bool StartupLoad();
   void ModelLayout();
   // Opens SetKonfiguracija when the window is created: Konfiguracija.dat,
   // or the built-in record when the file does not exist.
@@ -230,4 +268,5 @@ class TForm1 : public platform::TForm {
 
  private:
   bool trayMinimize_ = false;
+  NoWindows noWindows_;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/Devices.h"
@@ -118,4 +119,37 @@ struct ArticleLoopState {
   int32_t row = 0;
 
   bool WriteLoopRunning() const { return writeTableRunning || writeAllRunning || emptyingRunning; }
+};
+
+// What the work in hand does about a silent device. The answer timer sends
+// a frame four times; the rest is not its business but the answer
+// handling's, which the program start installs here.
+struct SilenceHandlers {
+  // Asked before every re-send; true takes the tick (the printer's ready
+  // report overdue after a document).
+  std::function<bool()> beforeResend;
+  // A receipt frame has had its four sends.
+  std::function<void()> receiptGivenUp;
+  // An article or service frame has had its four sends.
+  std::function<void()> serviceGivenUp;
+};
+
+// What the fiscal printer's answer handling remembers between answers,
+// beyond the fields every subsystem shares: how the receipt in hand has
+// ended on the printer, and whether the bridge waits for the printer to
+// report ready after a finished document.
+struct PrinterSession {
+  // A receipt, or free text, has been ended on the printer and the bridge
+  // waits for the status answer that reports it ready. When none comes
+  // within the answer timer's period, the bridge asks for it itself.
+  bool awaitingReady = false;
+  // The printer has closed the receipt in hand with every line on it; the
+  // ready status archives the file under the receipt number it carries.
+  bool endConfirmed = false;
+  // A line of the receipt in hand was refused and then skipped, or the
+  // receipt was closed before its end: what the printer printed is not
+  // what the file asked for.
+  bool cutShort = false;
+  // The number of the last receipt the printer reported closed, or -1.
+  int64_t lastReceiptNumber = -1;
 };

@@ -74,11 +74,43 @@ class Windows {
   virtual bool CloseArticleWindow() = 0;
   // Start, as its button does.
   virtual void Start() = 0;
+  // A new configuration is in force: the main window's layout for its
+  // model, the tray setting.
+  virtual void ConfigurationApplied() = 0;
 
   virtual LiveSettings Live() const = 0;
+  // The link choice alone, as the TCP reader asks it for every byte.
+  virtual bool TcpChosen() const = 0;
+  virtual bool SerialChosen() const = 0;
 
   // Runs show now, or, while the message dialog is still on screen because
   // an answer has just closed it from inside its own modal loop, as soon as
   // the loop has left it: one dialog cannot be shown over itself.
   virtual void WhenDialogFree(std::function<void()> show) = 0;
+};
+
+// No windows at all, as on the command line: nothing is shown, a question
+// counts as closed without a choice, a confirmation as "Otkaz", and there
+// is no link, folder or option chosen.
+class NoWindows : public Windows {
+ public:
+  int AskChoice(const std::string&, const std::string&) override { return 0; }
+  void SetChoiceCaptions(const std::string&, const std::string&, const std::string&) override {}
+  void ShowMessage(MessageMode, const std::string&, const std::string&) override {}
+  bool AskConfirm(const std::string&, const std::string&) override { return false; }
+  bool DialogShowing() const override { return false; }
+  void CloseDialog() override {}
+  void EnableArticleButtons(ArticleButtons) override {}
+  void DisableArticleButtons() override {}
+  void SetArticleCounter(const std::string&) override {}
+  void ShowStopped() override {}
+  void ShowReady(bool) override {}
+  bool CloseReportsWindow() override { return false; }
+  bool CloseArticleWindow() override { return false; }
+  void Start() override {}
+  void ConfigurationApplied() override {}
+  LiveSettings Live() const override { return {}; }
+  bool TcpChosen() const override { return false; }
+  bool SerialChosen() const override { return false; }
+  void WhenDialogFree(std::function<void()> show) override { show(); }
 };

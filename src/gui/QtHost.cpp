@@ -121,6 +121,10 @@ bool QtHost::Confirm(const std::string& text) {
                   QMessageBox::Yes | QMessageBox::No);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("Da"));
   box.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
+  // Enter answers "Ne": every question asked here would otherwise delete
+  // or change something on a key pressed out of habit, such as the
+  // receipts of the receipt folder that were never printed.
+  box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return RunBox(box) == QMessageBox::Yes;
 }

@@ -1,6 +1,7 @@
 // The receipt parser: reads the receipt file the poll has taken, checks every
 // line and then the receipt as a whole, and either rejects it (description
 // file and error folder) or hands it to the receipt start.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "core/MainForm.h"
 #include "core/Models.h"
+#include "intake/Flow.h"
 #include "intake/TextLines.h"
 #include "platform/DataSet.h"
 
@@ -121,8 +123,7 @@ void TForm1::Obrada() {
   // is told to empty the device before receipts start to fail.
   const int limit = Model(modelIndex).warningLimit;
   if (limit >= 0 && count > limit) {
-    if (windows)
-      windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
+    windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
                                       " artikala. Pozeljno je uraditi praznjenje " + Model(modelIndex).deviceWord + "!");
   }
 
@@ -133,9 +134,18 @@ void TForm1::Obrada() {
     content = env.fs.ReadFile(path);
   }
   if (!content) {
-    // The file stays where it is and the poll stays stopped: the operator
-    // sees to it and resumes with Stop and Start.
-    if (windows) windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem bon fajla!");
+    // A receipt that has gone between the listing and the reading is simply
+    // gone. One that stays unreadable is set aside, told once, and the poll
+    // goes on with the receipts behind it.
+    const std::string error = env.fs.LastError();
+    if (env.fs.FileExists(path)) {
+      windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem bon fajla!");
+      if (!SetAside(receipt.bonFileName, true, "fajl nije moguce procitati (" + error + ").")) {
+        intake::StopBridge(*this);
+        return;
+      }
+    }
+    intake::ResumePoll(*this);
     return;
   }
 
@@ -187,11 +197,16 @@ void TForm1::Obrada() {
     if (!ReadWhole(Cols(line, L + r + 35, 2), taxGroup)) fail("Losa struktura podatka u " + where);
     if (price == 0) fail("Cena artikla ne sme da bude 0. Greska u " + where);
     if (quantity == 0) fail("Kolicina artikla ne sme da bude 0. Greska u " + where);
+    // A NUL or another control byte would end or garble the name on the
+    // device while the table kept it whole.
+    const std::string name = Trim(Cols(line, 4, L));
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      fail("Los naziv artikla u " + where);
     if (rejected) return;
     racun* rec = slot();
     if (!rec) return;
     rec->tag = kTagItem;
-    rec->name = Trim(Cols(line, 4, L));
+    rec->name = name;
     rec->price = RoundTo(-2, static_cast<double>(price) / 100);
     rec->quantity = static_cast<double>(quantity) / 1000;
     rec->voided = kind == "01" ? 1 : 0;

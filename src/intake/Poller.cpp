@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MainForm.h"
+#include "intake/Flow.h"
 #include "intake/TextLines.h"
 #include "platform/Locale.h"
 
@@ -164,9 +165,18 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
       content = f.env.fs.ReadFile(path);
     }
     if (!content) {
-      // The poll stays stopped and the command active until the operator
-      // stops and starts the bridge.
-      if (f.windows) f.windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem fajla!");
+      // A file that has gone is simply gone; one that stays unreadable is
+      // set aside, told once, and the poll goes on with the files behind it.
+      f.command.commandActive = false;
+      const std::string error = f.env.fs.LastError();
+      if (f.env.fs.FileExists(path)) {
+        f.windows->ShowMessage(MessageMode::Plain, "Greska!", "Doslo je do problema sa otvaranjem fajla!");
+        if (!f.SetAside(name, false, "fajl nije moguce procitati (" + error + ").")) {
+          intake::StopBridge(f);
+          return;
+        }
+      }
+      intake::ResumePoll(f);
       return;
     }
     lines = intake::ReadTextLines(*content);
@@ -177,7 +187,7 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
     f.ResetRx();
     f.AddError("Losi parametri u fajlu!");
     f.PrebaciGreska(name, false);
-    f.Timer.SetEnabled(true);
+    intake::ResumePoll(f);
     return;
   }
   if (c->reads == Reads::FreeText) {
@@ -186,7 +196,7 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
       f.command.commandActive = false;
       f.ResetRx();
       f.Prebaci(name, false);
-      f.Timer.SetEnabled(true);
+      intake::ResumePoll(f);
       return;
     }
     for (freetext& t : f.command.freeTextLines) t = freetext{};
@@ -196,12 +206,18 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
       f.command.freeTextLines[i].printed = false;
     }
   }
+  // The command may print or open the drawer: its record goes on disk first.
+  if (!f.Journaled(f.journal.Begin(f.CommandFolder(), name, false, f.modelIndex) && f.journal.Sent())) {
+    f.command.commandActive = false;
+    return;
+  }
   c->start(f, lines);
 }
 
 }  // namespace
 
-bool TForm1::UzmiBon(const std::string& folder, const std::string& extension, std::string& name) {
+bool TForm1::UzmiBon(const std::string& folder, const std::string& extension, std::string& name,
+                     const std::string& passOver) {
   // Only ordinary files count: folders, links, devices and the names that
   // Linux hides (a leading dot) are passed over. Names are taken in their
   // sorted order, so that the point-of-sale application's numbered files
@@ -209,7 +225,9 @@ bool TForm1::UzmiBon(const std::string& folder, const std::string& extension, st
   std::vector<std::string> names;
   for (const platform::DirEntry& e : env.fs.ListForPoll(folder)) {
     if (e.kind != platform::EntryKind::File || e.name.empty() || e.name[0] == '.') continue;
-    if (Matches(extension, e.name)) names.push_back(e.name);
+    if (!Matches(extension, e.name) || e.name == passOver) continue;
+    if (IsSetAside(e.name, folder == ReceiptFolder() && folder != CommandFolder())) continue;
+    names.push_back(e.name);
   }
   if (names.empty()) return false;
   name = *std::min_element(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -237,16 +255,16 @@ void TForm1::TimerTimer() {
   }
 
   std::string next;
-  if (!UzmiBon(ReceiptFolder(), "*.bon", next)) {
+  // The receipt of the last name taken is never taken twice; the
+  // point-of-sale application names every receipt anew. The files behind
+  // it go on.
+  if (!UzmiBon(ReceiptFolder(), "*.bon", next, receipt.bonFileName)) {
     // Both folders hold nothing to take: the next tick waits for the file
     // system's word of a change in them, where it can give one.
     if (const auto wait = env.fs.WaitForChange({CommandFolder(), ReceiptFolder()}))
       Timer.WaitForReadable(wait->fd, wait->maxMs);
     return;
   }
-  // The receipt of the last name taken is never taken twice; the
-  // point-of-sale application names every receipt anew.
-  if (!receipt.bonFileName.empty() && next == receipt.bonFileName) return;
   if (env.fs.BeingWritten(platform::JoinPath(ReceiptFolder(), next))) return;
   Timer.SetEnabled(false);
   receipt.bonFileName = next;

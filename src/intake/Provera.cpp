@@ -3,7 +3,8 @@
 // local article table, which mirrors the device's article memory: a known,
 // unchanged article is sold under its number, anything else is written to
 // the device first and enters the table on the device's confirmation.
-#include "cashregister/Answers.h"
+#include "commands/Commands.h"
+#include "intake/Flow.h"
 #include "core/MainForm.h"
 #include "core/Models.h"
 #include "core/Text.h"
@@ -43,14 +44,23 @@ void Refuse(TForm1& f, const std::string& text) {
   f.Stop();
   // The check can run from an answer that has just closed a question still
   // leaving the screen; the refusal waits for it instead of being lost.
-  if (f.windows)
-    f.windows->WhenDialogFree([&f, text] { f.windows->ShowMessage(MessageMode::OkOnly, "GRESKA", text); });
+  f.windows->WhenDialogFree([&f, text] { f.windows->ShowMessage(MessageMode::OkOnly, "GRESKA", text); });
 }
 
 }  // namespace
 
 void TForm1::PocetakRacuna() {
   platform::DataSet& t = setArtikli;
+  // The record of the receipt goes on disk before the first frame.
+  if (!journal.Begin(ReceiptFolder(), receipt.bonFileName, true, modelIndex, printer.lastReceiptNumber)) {
+    if (!env.fs.FileExists(platform::JoinPath(ReceiptFolder(), receipt.bonFileName))) {
+      // Gone since it was read: nothing to print.
+      intake::ResumePoll(*this);
+      return;
+    }
+    Journaled(false);
+    return;
+  }
   if (modelIndex == 4) {
     BitBtn1.SetEnabled(false);
     BtnIzvestaji.SetEnabled(false);
@@ -99,6 +109,7 @@ void TForm1::Provera(int index) {
   platform::DataSet& t = setArtikli;
 
   if (modelIndex == 4) {
+    if (receipt.receiptInProgress && !Journaled(journal.Acknowledged(index, line.tag == kTagEnd))) return;
     if (line.tag != kTagItem) {
       Placanje(line);
       return;
@@ -145,6 +156,17 @@ void TForm1::Provera(int index) {
   }
   int32_t next = NextNumber(t);
   if (Model(modelIndex).skips704 && next == 704) next = 705;
+  // Numbers with gaps (rows deleted in the article window, an import) put
+  // the next number past the device's last position before the table has
+  // as many rows: the device would refuse the write, so the table is as
+  // full as one that has reached the device's memory.
+  // Models 1 and 5 number their memory from 0, model 3 from 1.
+  const int32_t lastPosition = Model(modelIndex).capacity - (Model(modelIndex).family == Family::Tessaro ? 1 : 0);
+  auto nextFits = [&] {
+    if (next <= lastPosition) return true;
+    Refuse(*this, "Napunili ste bazu artikala. Uraditi praznjenje kase!");
+    return false;
+  };
 
   if (modelIndex == 2) {
     // Model 2 sells only what its memory holds as it is: articles are
@@ -181,6 +203,7 @@ void TForm1::Provera(int index) {
     }
     // Another article under this code: the item is stored under the next
     // number with the old bar code, and the old article then loses its code.
+    if (!nextFits()) return;
     receipt.articleReplaced = true;
     receipt.movedArticleCode = t.FieldByName("KSIFRA").AsString();
     receipt.movedArticleBarcode = t.FieldByName("BARKOD").AsString();
@@ -189,6 +212,7 @@ void TForm1::Provera(int index) {
     return;
   }
 
+  if (!nextFits()) return;
   receipt.articleNew = true;
   line.articleNumber = next;
   if (!Is_Number(line.code)) line.deviceCode = PaddedNumber(line.articleNumber);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -558,6 +560,7 @@ struct DataSet::Impl {
 
   std::string tableName;
   std::vector<FieldDef> defs;
+  std::vector<std::string> requiredFields;
   std::string indexName;
   int indexField = -1;
 
@@ -1174,6 +1177,8 @@ void DataSet::SetIndexFieldName(const std::string& name) {
   m.Notify();
 }
 
+void DataSet::SetRequiredFields(std::vector<std::string> names) { impl_->requiredFields = std::move(names); }
+
 void DataSet::LoadFromFile(const std::string& path) {
   Impl& m = *impl_;
   if (!FileExists(path)) throw EDataSetFileError("Cannot open file \"" + path + "\": the file does not exist");
@@ -1188,6 +1193,15 @@ void DataSet::LoadFromFile(const std::string& path) {
     info = ReadInfo(db);
     CheckLength(db, path);
     defs = ReadDefs(db);
+    for (const std::string& name : m.requiredFields) {
+      const bool held = std::any_of(defs.begin(), defs.end(),
+                                    [&](const FieldDef& d) { return strcasecmp(d.name.c_str(), name.c_str()) == 0; });
+      if (!held) {
+        MarkRefused(key);
+        throw EDataSetFileError("File \"" + path + "\" holds another table (it has no field " + name +
+                                ") and is not overwritten; once it is moved away a new one is written");
+      }
+    }
     rows = ReadRows(db, defs);
     db.Exec("COMMIT");
   } catch (const SqlError& e) {

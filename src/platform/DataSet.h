@@ -84,6 +84,11 @@ class DataSet {
   // first); walks and FindKey go by it. Empty name: insertion order.
   void SetIndexFieldName(const std::string& name);
 
+  // Fields a file must hold to be this table's: LoadFromFile refuses a
+  // table file of another kind as it refuses one that is no table at all,
+  // and the file is never overwritten while it is there.
+  void SetRequiredFields(std::vector<std::string> names);
+
   // Replaces the whole content with the file's. A file that is not such a
   // table raises EDataSetFileError naming the file; the table is then left
   // as it was and the file is never overwritten by a later SaveToFile.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -43,7 +44,12 @@ bool DiskFileSystem::FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool DiskFileSystem::CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool DiskFileSystem::CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 || Failed(); }
+
+bool DiskFileSystem::Failed() {
+  lastError_ = std::strerror(errno);
+  return false;
+}
 
 namespace {
 
@@ -99,11 +105,85 @@ bool DiskFileSystem::RenameFile(const std::string& from, const std::string& to) 
   if (r == 0) return true;
   // The archive or the error folder may lie on another file system (a
   // network share); a move there is a copy and a delete.
-  if (errno == EXDEV) return CopyThenDelete(from, to);
-  if (errno != ENOSYS && errno != EINVAL) return false;
+  if (errno == EXDEV) return CopyThenDelete(from, to) || Failed();
+  if (errno != ENOSYS && errno != EINVAL) return Failed();
   // File systems without the no-replace rename: link and unlink.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno == EXDEV && CopyThenDelete(from, to);
-  return ::unlink(from.c_str()) == 0;
+  if (::link(from.c_str(), to.c_str()) != 0) return (errno == EXDEV && CopyThenDelete(from, to)) || Failed();
+  return ::unlink(from.c_str()) == 0 || Failed();
+}
+
+namespace {
+
+// Writes all of content to fd and flushes it; errno tells why not.
+bool WriteAllAndSync(int fd, const std::string& content) {
+  for (size_t done = 0; done < content.size();) {
+    const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    if (w == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return ::fsync(fd) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool DiskFileSystem::CreateNewFile(const std::string& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Failed();
+  bool ok = WriteAllAndSync(fd, content);
+  const int saved = errno;
+  if (::close(fd) != 0 && ok) ok = false;
+  if (!ok) {
+    errno = saved ? saved : errno;
+    Failed();
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool DiskFileSystem::ReplaceFileDurably(const std::string& path, const std::string& content) {
+  const std::string fresh = path + ".novi";
+  // A leftover of a crash in the middle of the last replacement.
+  ::unlink(fresh.c_str());
+  if (!CreateNewFile(fresh, content)) return false;
+  if (::rename(fresh.c_str(), path.c_str()) != 0) {
+    Failed();
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  return SyncFolder(FolderOf(path));
+}
+
+bool DiskFileSystem::SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failed();
+  const bool ok = ::fsync(fd) == 0 || Failed();
+  ::close(fd);
+  return ok;
+}
+
+bool DiskFileSystem::IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool DiskFileSystem::Describe(const std::string& path, int64_t& size, int64_t& modified) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Failed();
+  size = static_cast<int64_t>(st.st_size);
+  modified = static_cast<int64_t>(st.st_mtime);
+  return true;
 }
 
 // ---- Listing for the poll ------------------------------------------------------
@@ -222,7 +302,7 @@ std::optional<FileSystem::PollWait> DiskFileSystem::WaitForChange(const std::vec
   return PollWait{w.fd, static_cast<int>(left)};
 }
 
-bool DiskFileSystem::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DiskFileSystem::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || Failed(); }
 
 std::vector<DirEntry> DiskFileSystem::List(const std::string& folder) {
   std::vector<DirEntry> out;
@@ -248,7 +328,10 @@ std::vector<DirEntry> DiskFileSystem::List(const std::string& folder) {
 
 std::optional<std::string> DiskFileSystem::ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    Failed();
+    return std::nullopt;
+  }
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -256,10 +339,10 @@ std::optional<std::string> DiskFileSystem::ReadFile(const std::string& path) {
 
 bool DiskFileSystem::WriteFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  if (!out) return Failed();
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   out.close();
-  return static_cast<bool>(out);
+  return static_cast<bool>(out) || Failed();
 }
 
 }  // namespace platform

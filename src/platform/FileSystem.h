@@ -2,6 +2,7 @@
 // system's own encoding, joined with '/'.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,26 @@ class FileSystem {
   virtual bool WriteFile(const std::string& path, const std::string& content) = 0;
   // True while another program still has the file open for writing.
   virtual bool BeingWritten(const std::string& path) = 0;
+  // Creates a file that must not exist yet, not even as a symbolic link
+  // (which is never followed), and flushes it to disk; false when it
+  // exists or cannot be written, and nothing is left behind then.
+  virtual bool CreateNewFile(const std::string& path, const std::string& content) = 0;
+  // Puts content in place of path whole or not at all, as a crash or a
+  // power cut may find it: a new file beside it, flushed, renamed over it,
+  // and the folder flushed. A symbolic link at path is replaced, not
+  // followed.
+  virtual bool ReplaceFileDurably(const std::string& path, const std::string& content) = 0;
+  // Flushes a folder's entries (a rename or delete in it) to disk.
+  virtual bool SyncFolder(const std::string& folder) = 0;
+  // A symbolic link at path, whatever it points at or whether it points at
+  // anything.
+  virtual bool IsLink(const std::string& path) = 0;
+  // Size in bytes and modification time (seconds) of a file; false when it
+  // cannot be looked at.
+  virtual bool Describe(const std::string& path, int64_t& size, int64_t& modified) = 0;
+  // The system's text for why the last call that failed failed ("No space
+  // left on device"); empty before any failure.
+  virtual std::string LastError() const = 0;
 };
 
 // The real one, on std::filesystem and the operating system.
@@ -68,6 +89,12 @@ class DiskFileSystem : public FileSystem {
   std::optional<std::string> ReadFile(const std::string& path) override;
   bool WriteFile(const std::string& path, const std::string& content) override;
   bool BeingWritten(const std::string& path) override;
+  bool CreateNewFile(const std::string& path, const std::string& content) override;
+  bool ReplaceFileDurably(const std::string& path, const std::string& content) override;
+  bool SyncFolder(const std::string& folder) override;
+  bool IsLink(const std::string& path) override;
+  bool Describe(const std::string& path, int64_t& size, int64_t& modified) override;
+  std::string LastError() const override { return lastError_; }
   // Keeps the last listing of each folder and lists again only after the
   // kernel's change notification (inotify) reported something in it, after
   // kFullListingMs in any case, and on every call where no notification
@@ -82,6 +109,9 @@ class DiskFileSystem : public FileSystem {
  private:
   struct Watches;
   std::unique_ptr<Watches> watches_;
+  std::string lastError_;
+  // Notes errno's text as the last failure and returns false.
+  bool Failed();
 };
 
 // Joins a folder and a name with '/'.

@@ -32,6 +32,13 @@ void TForm1::OtvoriTcp(bool reconnect) {
   clientThread = TClientHandleThread::Create(*this);
   clientThread->Resume();
   device.Choose(DeviceLink::Kind::Tcp);
+  endReader = [this] {
+    if (!clientThread) return;
+    // Told to stop, its blocked read released, and waited for.
+    clientThread->Terminate();
+    Client.Disconnect();
+    clientThread->WaitFor(2000);
+  };
   device.beforeTcpWrite = [this] { ResumeReader(); };
 }
 

@@ -75,7 +75,7 @@ void CommandFileStep(TForm1& f, uint8_t code) {
       f.ResetRx();
       ArchiveCommand(f);
       f.env.loop.Sleep(kCommandSettleMs);
-      cashregister::ResumePoll(f);
+      intake::ResumePoll(f);
       return;
   }
 }
@@ -108,7 +108,7 @@ void OldArticleRewritten(TForm1& f) {
   t.FieldByName("KSIFRA").Clear();
   t.FieldByName("BARKOD").Clear();
   t.Post();
-  cashregister::SaveArticles(f);
+  if (!intake::SaveArticles(f)) return;
   if (!LineInRange(f)) return;
   racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
   line.deviceCode = f.Is_Number(line.code) ? line.code : PaddedNumber(line.articleNumber);
@@ -193,7 +193,7 @@ void ReceiptStep(TForm1& f, const Answer& a) {
         if (a[15] == 12 || f.printer.cutShort) {
           // Cancelled, or closed without all its lines: not what the file
           // asked for, so it is not archived as printed.
-          f.AddError(cashregister::kSaleError);
+          f.AddError(intake::kSaleError);
           f.PrebaciGreska(f.receipt.bonFileName, true);
         } else {
           // Archived when the printer reports ready, under its number.
@@ -268,7 +268,7 @@ void OpenReceiptRefused(TForm1& f, const std::string& text) {
     if (f.command.commandActive) {
       f.command.commandActive = false;
       RefuseCommand(f);
-      cashregister::ResumePoll(f);
+      intake::ResumePoll(f);
       return;
     }
     NothingLeft(f);
@@ -281,9 +281,9 @@ void CommandRefused(TForm1& f, const std::string& text) {
     f.ResetRx();
     if (confirmed) {
       RefuseCommand(f);
-      cashregister::ResumePoll(f);
+      intake::ResumePoll(f);
     } else {
-      cashregister::StopBridge(f);
+      intake::StopBridge(f);
     }
   });
 }
@@ -296,7 +296,7 @@ void Inform(TForm1& f, const std::string& text) {
     // The printer may hold it open, so the bridge stops and Start asks.
     if (f.receipt.receiptInProgress && !f.TimerKasa.Enabled()) {
       RefuseReceipt(f);
-      cashregister::StopBridge(f);
+      intake::StopBridge(f);
     }
   });
 }
@@ -315,9 +315,9 @@ void LineRefused(TForm1& f, const std::string& text) {
     // the error folder with its message, whichever way the bridge goes on.
     RefuseReceipt(f);
     if (choice == 1)
-      cashregister::ResumePoll(f);
+      intake::ResumePoll(f);
     else
-      cashregister::StopBridge(f);
+      intake::StopBridge(f);
   });
 }
 

@@ -13,12 +13,13 @@
 #include <cstdint>
 #include <string>
 
-#include "cashregister/Answers.h"
+#include "core/Answer.h"
+#include "intake/Flow.h"
+#include "printer/PrinterSession.h"
 #include "core/MainForm.h"
 
 namespace printer {
 
-using cashregister::Answer;
 
 // Answer kinds.
 void ClockAnswer(TForm1& f, const Answer& a);

@@ -29,19 +29,12 @@ bool IsLong(const TForm1& f) {
   return f.link.rxLength == f.link.rxBuffer[8] + 12 && f.link.rxBuffer[f.link.rxLength - 1] == kCr;
 }
 
-Answer Copy(const TForm1& f) {
-  Answer a;
-  std::memcpy(a.bytes, f.link.rxBuffer, sizeof a.bytes);
-  a.length = f.link.rxLength;
-  return a;
-}
-
 // The first steps of every kind. The refusal notice, the status and the
 // command answers also close an open message dialog: it is a question
 // about the silence this answer has just ended.
 Answer FirstSteps(TForm1& f, bool closeDialog) {
-  const Answer a = Copy(f);
-  if (closeDialog && f.windows && f.windows->DialogShowing()) f.windows->CloseDialog();
+  const Answer a = CopyAnswer(f.link);
+  if (closeDialog && f.windows->DialogShowing()) f.windows->CloseDialog();
   f.TimerKasa.SetEnabled(false);
   f.link.answerPending = false;
   f.link.frameSequence += 2;
@@ -51,7 +44,7 @@ Answer FirstSteps(TForm1& f, bool closeDialog) {
 }  // namespace
 
 void EnableArticleButtons(TForm1& f) {
-  if (f.windows) f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
+  f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
 }
 
 void ClockAnswer(TForm1& f, const Answer& a) {

@@ -43,7 +43,7 @@ void MirrorArticle(TForm1& f, const Answer& a) {
     t.FieldByName("CENA").SetAsFloat(line.price);
     t.FieldByName("PORESKA_GRUPA").SetAsInteger(line.taxGroup);
     t.Post();
-    cashregister::SaveArticles(f);
+    intake::SaveArticles(f);
   } else if (flags & 0x02) {
     // The printer took the receipt's price for the article.
     if (t.FindKey(line.articleNumber)) {
@@ -51,7 +51,7 @@ void MirrorArticle(TForm1& f, const Answer& a) {
       t.FieldByName("CENA").SetAsFloat(line.price);
       t.Post();
     }
-    cashregister::SaveArticles(f);
+    intake::SaveArticles(f);
   }
 }
 
@@ -67,9 +67,9 @@ void RefuseReceipt(TForm1& f) {
   // The message goes only with a file to carry it: kept in errorText it
   // would turn up in the description of some later file.
   if (f.receipt.receiptInProgress && !f.receipt.bonFileName.empty()) {
-    cashregister::GiveUpReceipt(f);
+    intake::GiveUpReceipt(f);
   } else {
-    cashregister::ClearCheckFlags(f);
+    intake::ClearCheckFlags(f);
   }
   f.receipt.receiptInProgress = false;
   f.receipt.receiptContext = false;
@@ -91,7 +91,7 @@ void CloseOnPrinter(TForm1& f, bool cancel) {
 }
 
 void NothingLeft(TForm1& f) {
-  if (f.running && !f.Timer.Enabled() && !f.TimerKasa.Enabled()) cashregister::StopBridge(f);
+  if (f.running && !f.Timer.Enabled() && !f.TimerKasa.Enabled()) intake::StopBridge(f);
 }
 
 void RefusalNotice(TForm1& f, const Answer& a) {
@@ -110,13 +110,13 @@ void RefusalNotice(TForm1& f, const Answer& a) {
     if (f.receipt.receiptInProgress) {
       // The printer may hold the receipt open; Start asks about it.
       RefuseReceipt(f);
-      cashregister::StopBridge(f);
+      intake::StopBridge(f);
     } else if (f.command.commandActive && !f.command.commandFileName.empty()) {
-      cashregister::GiveUpCommand(f, text);
-      cashregister::GoOn(f);
+      intake::GiveUpCommand(f, text);
+      intake::GoOn(f);
     } else {
       f.command.commandActive = false;
-      cashregister::StopBridge(f);
+      intake::StopBridge(f);
     }
   });
 }

@@ -32,8 +32,9 @@ void FinishFreeText(TForm1& f, bool hasLines) {
 
 void Ready(TForm1& f, const Answer& a) {
   const int64_t number = ReceiptNumber(a);
+  f.printer.lastReceiptNumber = number;
   f.ResetRx();
-  if (f.windows && (f.windows->CloseReportsWindow() || f.windows->CloseArticleWindow())) {
+  if ((f.windows->CloseReportsWindow() || f.windows->CloseArticleWindow())) {
     f.windows->Start();
     return;
   }
@@ -45,8 +46,8 @@ void Ready(TForm1& f, const Answer& a) {
   // An idle printer runs no command any more.
   f.command.commandActive = false;
   f.command.reportActive = false;
-  if (f.windows) f.windows->ShowReady(false);
-  cashregister::ResumePoll(f);
+  f.windows->ShowReady(false);
+  intake::ResumePoll(f);
 }
 
 // State 2 with no receipt of the bridge in hand: the operator closes,
@@ -85,7 +86,7 @@ void StatusRefused(TForm1& f, const Answer& a) {
     // A receipt closed on the printer but never reported ready goes to the
     // error folder with its message; without a file no message is kept.
     if (f.printer.endConfirmed && !f.receipt.bonFileName.empty()) {
-      f.AddError(cashregister::kSaleError);
+      f.AddError(intake::kSaleError);
       f.PrebaciGreska(f.receipt.bonFileName, true);
     }
     f.printer.endConfirmed = false;
@@ -95,9 +96,9 @@ void StatusRefused(TForm1& f, const Answer& a) {
     f.command.commandActive = false;
     f.command.reportActive = false;
     if (choice == 1)
-      cashregister::ResumePoll(f);
+      intake::ResumePoll(f);
     else
-      cashregister::StopBridge(f);
+      intake::StopBridge(f);
   });
 }
 
@@ -148,7 +149,7 @@ void StatusAnswer(TForm1& f, const Answer& a) {
         // The report is through; the answer stays until the next frame.
         f.command.commandActive = false;
         f.command.reportActive = false;
-        cashregister::ResumePoll(f);
+        intake::ResumePoll(f);
         return;
       }
       break;

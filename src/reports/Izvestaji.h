@@ -1,5 +1,10 @@
-// The reports window of the fiscal printer.
+// The reports window of the fiscal printer: the daily and the state report
+// above, the periodic report and the reports by article, department and
+// cashier ranges below, which take the two edits "OD" and "DO".
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "core/Env.h"
 #include "platform/Controls.h"
@@ -21,8 +26,20 @@ class TfrmIzvestaji : public platform::TForm {
   platform::TControl EdtDo;
 
   void FormActivate();
+  void BtnDnevniClick();
+  void BtnPresekStanjaClick();
+  void BtnPeriodicniClick();
+  void BtnArtikliFlashClick();
+  void BtnArtikliBezPonClick();
+  void BtnOdeljenjaClick();
+  void BtnOperateriClick();
 
  private:
+  // The report by a number range: the check of both edits, then the
+  // numbers written back and the report sent.
+  void RangeReport(int kind, const char* emptyText, int32_t upper, bool clearTotals);
+  void Refuse(const std::string& text);
+
   Env& env_;
   TForm1& form1_;
 };

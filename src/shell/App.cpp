@@ -1,5 +1,7 @@
 #include "shell/App.h"
 
+#include "cashregister/Answers.h"
+
 Application::Application(Env e)
     : env(e),
       Form1(env),
@@ -10,6 +12,7 @@ Application::Application(Env e)
       Uputstvo(env),
       windows(Form1, Dialog, frmArt, FrmKonf, frmIzvestaji) {
   Form1.windows = &windows;
+  WireForm1();
   Form1.Dialog = &Dialog;
   Form1.frmArt = &frmArt;
   Form1.FrmKonf = &FrmKonf;
@@ -17,7 +20,29 @@ Application::Application(Env e)
   Form1.Uputstvo = &Uputstvo;
 }
 
-Application::~Application() = default;
+Application::~Application() { Form1.ForgetWindows(); }
+
+// The program start gives the main window its handlers and the answer
+// timer what a silent device means: both live in the folders above the
+// session.
+void Application::WireForm1() {
+  TForm1& f = Form1;
+  f.BtnStart.OnClick = [&f] { f.BtnStartClick(); };
+  f.BtnStart1.OnClick = [&f] { f.BtnStart1Click(); };
+  f.BitBtn1.OnClick = [&f] { f.BitBtn1Click(); };
+  f.BtnIzvestaji.OnClick = [&f] { f.BtnIzvestajiClick(); };
+  f.BtnKonfig.OnClick = [&f] { f.BtnKonfigClick(); };
+  f.BitBtn2.OnClick = [&f] { f.BitBtn2Click(); };
+  f.Vrati1.OnClick = [&f] { f.Vratiti1Click(); };
+  f.Zatvori1.OnClick = [&f] { f.Zatvori1Click(); };
+  f.Timer.OnTimer = [&f] { f.TimerTimer(); };
+  f.TimerKasa.OnTimer = [&f] { f.TimerKasaTimer(); };
+  f.OnActivate = [&f] { f.FormActivate(); };
+  f.OnClose = [&f] { f.FormClose(); };
+  f.ComPort.OnRxChar = [&f](int count) { f.ComPortRxChar(count); };
+
+  cashregister::InstallSilenceHandlers(f);
+}
 
 void Application::Run() { Form1.Show(); }
 

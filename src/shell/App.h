@@ -30,4 +30,7 @@ class Application {
   void Run();
   // The end of the program: tables with unsaved changes are saved.
   void Shutdown();
+
+ private:
+  void WireForm1();
 };

@@ -63,7 +63,7 @@ void TForm1::BtnStartClick() {
     // Reached only from code: the Start button is hidden while started.
     running = 0;
     Timer.SetEnabled(false);
-    if (windows) windows->ShowStopped();
+    windows->ShowStopped();
     return;
   }
 
@@ -91,6 +91,10 @@ void TForm1::BtnStartClick() {
   const std::optional<int64_t> length = platform::StrToInt(k.EdtDuzina.Text());
   if (!length || *length < std::numeric_limits<int32_t>::min() || *length > std::numeric_limits<int32_t>::max())
     throw platform::EConvertError("'" + k.EdtDuzina.Text() + "' is not a valid integer value");
+
+  // What the last run left on the device is settled before anything is
+  // sent, and before the receipt folder may be emptied.
+  if (!SettleInterrupted()) return;
 
   IsprazniBonFolder();
 

@@ -15,19 +15,29 @@ bool ShellWindows::AskConfirm(const std::string& title, const std::string& text)
   return dialog_.confirmed == 1;
 }
 
-bool ShellWindows::CloseReportsWindow() {
-  if (!reports_.Showing()) return false;
-  reports_.Close();
+namespace {
+
+// A window already closing is not closed twice: the answer to the status
+// request of the Start the first close ran may come before the window is
+// off the screen, and running Start again would stop the bridge.
+bool CloseIfShowing(platform::TForm& form) {
+  if (!form.Showing() || form.CloseRequested()) return false;
+  form.Close();
   return true;
 }
 
-bool ShellWindows::CloseArticleWindow() {
-  if (!art_.Showing()) return false;
-  art_.Close();
-  return true;
-}
+}  // namespace
+
+bool ShellWindows::CloseReportsWindow() { return CloseIfShowing(reports_); }
+
+bool ShellWindows::CloseArticleWindow() { return CloseIfShowing(art_); }
 
 void ShellWindows::Start() { form1_.BtnStartClick(); }
+
+void ShellWindows::ConfigurationApplied() {
+  form1_.ModelLayout();
+  form1_.Podesi();
+}
 
 int ShellWindows::AskChoice(const std::string& title, const std::string& text) {
   return dialog_.AskChoice(title, text);
@@ -73,6 +83,9 @@ void ShellWindows::ShowReady(bool articleButtonToo) {
   form1_.BtnStart.SetEnabled(true);
   if (articleButtonToo) form1_.BitBtn1.SetEnabled(false);
 }
+
+bool ShellWindows::TcpChosen() const { return konf_.rbIP.Checked(); }
+bool ShellWindows::SerialChosen() const { return konf_.rbCOM.Checked(); }
 
 LiveSettings ShellWindows::Live() const {
   LiveSettings s;

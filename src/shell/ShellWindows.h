@@ -33,7 +33,10 @@ class ShellWindows : public Windows {
   bool CloseReportsWindow() override;
   bool CloseArticleWindow() override;
   void Start() override;
+  void ConfigurationApplied() override;
   LiveSettings Live() const override;
+  bool TcpChosen() const override;
+  bool SerialChosen() const override;
   void WhenDialogFree(std::function<void()> show) override;
 
  private:

@@ -36,8 +36,8 @@ class TDialog : public platform::TForm {
   void FormCreate();
   void FormShow();
 
-  // Steps 2 to 4 of the calling protocol: title and text, top-most windows
-  // restored, shown modally. The mode flags are left as they are.
+  // Sets the title and the text, restores the top-most windows and shows
+  // the dialog modally. The mode flags stay as the caller set them.
   void Prikazi(const std::string& title, const std::string& text);
   // Sets both mode flags.
   void SetModes(bool errorChoice, bool okOnly) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 
 #include "e2e/support.h"
 
@@ -13,40 +12,6 @@ using namespace e2e;
 namespace {
 
 constexpr int kWaitMs = 15000;
-
-std::string Right(long long v, size_t width, char pad = ' ') {
-  std::string s = std::to_string(v);
-  return std::string(width > s.size() ? width - s.size() : 0, pad) + s;
-}
-std::string Left(const std::string& s, size_t width) {
-  return s.size() >= width ? s.substr(0, width) : s + std::string(width - s.size(), ' ');
-}
-
-struct Item {
-  long long price;  // hundredths
-  std::string name;
-  std::string code;
-};
-
-// A receipt file for the name length 33: header, one piece of each item, one
-// cash payment of the total.
-std::string Receipt(const std::vector<Item>& items) {
-  std::string out = "100" "01012025" "1230" "0000000" "07\r\n";
-  long long total = 0;
-  for (const Item& it : items) {
-    out += "200" + Left(it.name, 33) + Right(it.price, 8) + Right(1000, 8) + "00" + Left(it.code, 13) + " 2\r\n";
-    total += it.price;
-  }
-  return out + "300" + Right(total, 8) + " 0\r\n";
-}
-
-// The day folder of the archive for today, as the bridge names it.
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return std::to_string(tm.tm_mday) + "-" + std::to_string(tm.tm_mon + 1) + "-" + std::to_string(tm.tm_year + 1900);
-}
 
 const Item kKnown{5000, "HLEB", "8600000000017"};
 const Item kNew{6000, "JOGURT", "8600000000048"};
@@ -70,9 +35,7 @@ struct ReceiptsTest : ::testing::Test {
     Run({"config", "set", "Bon=" + (dir / "Bon"), "Komanda=" + (dir / "UKasu"), "Greska=" + (dir / "IzKase"),
          "Arhiva=" + (dir / "Arhiva"), "Model=" + std::to_string(model), "Port=1", "IBFM=123456",
          "IsprazniBonFolder=1"});
-    const size_t w = model == 5 ? 5 : 4;
-    WriteFile(dir / "articles.txt", Right(1, w, '0') + kKnown.code + Left(kKnown.name, 33) +
-                                        Right(kKnown.price, 9, '0') + kKnown.code + "02\r\n");
+    WriteFile(dir / "articles.txt", ArticleLine(model, 1, kKnown));
     Run({"articles", "import", dir / "articles.txt"});
     WriteFile(dir / "device.script", "article 1 price=5000 tax=2 code=8600000000017 name=HLEB\n" + extraScript);
   }
@@ -102,13 +65,7 @@ struct ReceiptsTest : ::testing::Test {
   }
 
   // Journal lines that start with the word given.
-  std::vector<std::string> Journal(const std::string& word) {
-    std::vector<std::string> out;
-    std::istringstream in(ReadFile(dir / "journal.txt"));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(word, 0) == 0) out.push_back(line);
-    return out;
-  }
+  std::vector<std::string> Journal(const std::string& word) { return JournalLines(dir / "journal.txt", word); }
 
   std::string extraScript;
 };

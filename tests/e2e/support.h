@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -258,5 +259,57 @@ struct Device {
     if (child) child->Stop();
   }
 };
+
+// ---- Files of the point-of-sale application -------------------------------
+
+inline std::string Right(long long v, size_t width, char pad = ' ') {
+  std::string s = std::to_string(v);
+  return std::string(width > s.size() ? width - s.size() : 0, pad) + s;
+}
+inline std::string Left(const std::string& s, size_t width) {
+  return s.size() >= width ? s.substr(0, width) : s + std::string(width - s.size(), ' ');
+}
+
+struct Item {
+  long long price;  // hundredths
+  std::string name;
+  std::string code;
+};
+
+// A receipt file for the name length 33: header, one piece of each item in
+// tax group 2, one cash payment of the total.
+inline std::string Receipt(const std::vector<Item>& items) {
+  std::string out = "100" "01012025" "1230" "0000000" "07\r\n";
+  long long total = 0;
+  for (const Item& it : items) {
+    out += "200" + Left(it.name, 33) + Right(it.price, 8) + Right(1000, 8) + "00" + Left(it.code, 13) + " 2\r\n";
+    total += it.price;
+  }
+  return out + "300" + Right(total, 8) + " 0\r\n";
+}
+
+// A line of the article text file for the name length 33: the article under
+// its code, its barcode the same code, tax group 2.
+inline std::string ArticleLine(int model, int number, const Item& it) {
+  const size_t width = model == 4 || model == 5 ? 5 : 4;
+  return Right(number, width, '0') + it.code + Left(it.name, 33) + Right(it.price, 9, '0') + it.code + "02\r\n";
+}
+
+// The day folder of the archive for today, as the bridge names it.
+inline std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return std::to_string(tm.tm_mday) + "-" + std::to_string(tm.tm_mon + 1) + "-" + std::to_string(tm.tm_year + 1900);
+}
+
+// Lines of a journal file of brelint-devsim that start with the word given.
+inline std::vector<std::string> JournalLines(const std::string& path, const std::string& word) {
+  std::vector<std::string> out;
+  std::istringstream in(ReadFile(path));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(word, 0) == 0) out.push_back(line);
+  return out;
+}
 
 }  // namespace e2e

@@ -1,5 +1,7 @@
 // The windows as the operator uses them: buttons clicked, fields typed into,
 // every message read from the window that shows it.
+#include <filesystem>
+#include <fstream>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -246,6 +248,22 @@ TEST_F(WindowsTest, TheArticleGridRefusesATaxGroupOutsideItsPickList) {
   ASSERT_GE(shown.size(), mark + 1);
   EXPECT_EQ(shown[mark].substr(0, shown[mark].find('|')), "Brelint") << "the error display";
   EXPECT_NE(shown[mark].find("PORESKA_GRUPA"), std::string::npos) << shown[mark];
+}
+
+// Enter on the start's question about files left in the receipt folder
+// keeps them: they are receipts that were never printed.
+TEST_F(WindowsTest, EnterOnTheDeleteQuestionKeepsTheReceipts) {
+  std::filesystem::create_directories(bon);
+  std::ofstream(bon + "/00001.bon") << "x";
+  windows.reset();
+  CreateApp();
+  StoreRecord(1, 0, 3);
+  windows = std::make_unique<gui::Windows>(*app, host);
+  Then([](QWidget& w) { QTest::keyClick(&w, Qt::Key_Return); });
+  app->Run();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().substr(0, shown.back().find('|')), "Potvrda!");
+  EXPECT_TRUE(std::filesystem::exists(bon + "/00001.bon"));
 }
 
 TEST_F(WindowsTest, TheArticleGridDeletesAfterTheQuestionAndDropsAnEmptyNewRow) {

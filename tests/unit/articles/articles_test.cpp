@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "articles/ArticlesCli.h"
 #include "platform/Cp1251.h"
 #include "unit/config/BridgeFixture.h"
@@ -94,10 +95,77 @@ TEST_F(ArticlesTest, ExportWritesFixedColumnsByModel) {
   }
 }
 
-TEST_F(ArticlesTest, LongerTextsAreWrittenWholeAndShiftTheColumns) {
-  Fill({{7, " 123 ", "  HLEB  ", 1234567.5, "86000000000171", 0}});
-  Configure(1, 4);
-  EXPECT_EQ(Export(), "0007" "0000000000123" "HLEB" "123456750" "86000000000171" "00\r\n");
+// Export writes only what import gives back: a row the file cannot hold
+// refuses the whole export with its reason, and no file is written.
+TEST_F(ArticlesTest, ExportRefusesARowTheFileCannotGiveBack) {
+  struct Case {
+    const char* what;
+    int model;
+    Row row;
+    int sifra;  // set afterwards when not 0: numbers the grid would not take
+    std::string reason;
+  } cases[] = {
+      {"negative number", 4, {5, "", "MLEKO", 1, "4711", 2}, -4, "Artikal -4 ne moze da se upise u fajl"},
+      {"code longer than its column", 1, {7, "123", "HLEB", 1.5, "86000000000171", 0}, 0,
+       "(podatak je siri od svoje kolone)"},
+      {"price finer than hundredths", 4, {12, "", "MLEKO", 0.0000859999, "4711", 2}, 0,
+       "(podatak je siri od svoje kolone)"},
+      {"NUL in the name", 4, {12, "", std::string("HL\0B", 4), 1, "4711", 2}, 0, "(kontrolni znak u podacima)"},
+      {"the Tessaro's position 704", 1, {704, "", "X", 1, "1", 0}, 0, "(pozicija 704 se ne ucitava)"},
+  };
+  for (const Case& c : cases) {
+    Fill({c.row});
+    if (c.sifra != 0) {
+      t().First();
+      t().Edit();
+      t().FieldByName("SIFRA").SetAsInteger(c.sifra);
+      t().Post();
+    }
+    Configure(c.model, 10);
+    std::filesystem::remove(Path("art.txt"));
+    const size_t mark = host.shown.size();
+    host.savePath = Path("art.txt");
+    art().BtnFileWrite.Click();
+    EXPECT_FALSE(std::filesystem::exists(Path("art.txt"))) << c.what;
+    ASSERT_GT(host.shown.size(), mark) << c.what;
+    EXPECT_NE(host.shown.back().text.find(c.reason), std::string::npos) << c.what << ": " << host.shown.back().text;
+  }
+  // On the Quadrels 704 is an article like any other, and comes back.
+  Fill({{704, "", "KAFA", 3, "8600000000704", 1}});
+  Configure(2, 10);
+  const std::string text = Export();
+  Fill({});
+  Import(text);
+  EXPECT_EQ(Rows(), std::vector<std::string>{"704|0000000000000|KAFA      |3|8600000000704|1"});
+}
+
+// Import changes nothing for a file that cannot be an article file, and
+// reads a UTF-8 file, as a Linux editor saves it, by its characters.
+TEST_F(ArticlesTest, ImportRefusesWhatIsNoArticleFileAndReadsUtf8) {
+  const std::string line = "00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"empty file", "", "Fajl artikala je prazan!"},
+      {"NUL byte", line.substr(0, 20) + std::string(1, '\0') + line.substr(21), "Fajl artikala sadrzi nedozvoljene znakove!"},
+      {"byte no code page holds", line.substr(0, 20) + "\x98" + line.substr(21),
+       "Fajl artikala nije tekst u kodnoj strani 1251 ni u UTF-8!"},
+  };
+  Configure(4, 10);
+  for (const Case& c : cases) {
+    Fill({kMleko});
+    const std::vector<std::string> before = Rows();
+    const size_t mark = host.shown.size();
+    Import(c.text);
+    EXPECT_EQ(Rows(), before) << c.what;
+    ASSERT_GT(host.shown.size(), mark) << c.what;
+    EXPECT_EQ(host.shown.back().text, c.message) << c.what;
+  }
+  Import("00012" "0000000000000" + std::string("МЛЕКО     ") + "000008990" "0000000004711" "02\r\n");
+  EXPECT_EQ(Rows(), std::vector<std::string>{"12|0000000000000|" + platform::Utf8ToCp1251("МЛЕКО") +
+                                             "     |89.9|0000000004711|2"});
 }
 
 TEST_F(ArticlesTest, ImportReadsTheColumnsBack) {
@@ -304,6 +372,17 @@ TEST_F(ArticlesCliTest, ExportAndImportWithTheStoredConfiguration) {
 
   EXPECT_EQ(Run({"import", "missing.txt"}), 1);
   EXPECT_EQ(Run({"send", "b.txt"}), 2);
+
+  // A folder or an empty file leaves the stored table as it was.
+  std::filesystem::create_directory(Path("folder"));
+  Write(Path("empty.txt"), "");
+  const std::string stored = Read(Path("artikli.dat"));
+  for (const char* file : {"folder", "empty.txt"}) {
+    err.clear();
+    EXPECT_EQ(Run({"import", file}, &err), 1) << file;
+    EXPECT_EQ(err.find("Greska u liniji"), std::string::npos) << err;
+    EXPECT_EQ(Read(Path("artikli.dat")), stored) << file;
+  }
 }
 
 }  // namespace

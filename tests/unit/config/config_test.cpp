@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <unistd.h>
 
+#include "core/ArticleTable.h"
 #include "config/ConfigCli.h"
 #include "unit/config/BridgeFixture.h"
 
@@ -235,6 +237,29 @@ TEST_F(ConfigTest, OkRefusesInOrderAndStoresNothing) {
        "GRESKA!|Broj kase mora biti numericki!"},
       {"seven digits", [](TFrmKonf& k) { k.EdtBroj.SetText("1234567"); },
        "GRESKA!|Broj kase moze imati najvise 6 cifara!"},
+      // Settings that would leave the bridge useless.
+      {"name length 0", [](TFrmKonf& k) { k.EdtDuzina.SetText("0"); },
+       "GRESKA!|Duzina naziva mora biti broj od 1 do 36!"},
+      {"negative name length", [](TFrmKonf& k) { k.EdtDuzina.SetText("-3"); },
+       "GRESKA!|Duzina naziva mora biti broj od 1 do 36!"},
+      {"name longer than the table holds", [](TFrmKonf& k) { k.EdtDuzina.SetText("37"); },
+       "GRESKA!|Duzina naziva mora biti broj od 1 do 36!"},
+      {"folder of 51 characters", [](TFrmKonf& k) { k.EdtTraceArh.SetText("/" + std::string(50, 'a')); },
+       "GRESKA!|Putanja za arhivu moze imati najvise 50 znakova!"},
+      {"address that is a name",
+       [](TFrmKonf& k) {
+         k.CBModel.Pick(3);
+         k.rbIP.Click();
+         k.edtIP.SetText("kasa");
+       },
+       "Greska|IP adresa mora biti u obliku 192.168.1.50!"},
+      {"address out of range",
+       [](TFrmKonf& k) {
+         k.CBModel.Pick(3);
+         k.rbIP.Click();
+         k.edtIP.SetText("300.1.1.1");
+       },
+       "Greska|IP adresa mora biti u obliku 192.168.1.50!"},
   };
   for (const Case& c : cases) {
     Build();
@@ -323,8 +348,8 @@ TEST_F(ConfigTest, NameLengthThatIsNoNumberStopsBeforeStoring) {
   konf().EdtTraceBon.SetText("/elsewhere");
   const size_t mark = host.shown.size();
   EXPECT_FALSE(WhileShown(konf(), "BitBtn2", [&] { konf().BitBtn1.Click(); }));
-  ASSERT_EQ(MessagesSince(mark + 1).size(), 1u);
-  EXPECT_EQ(host.shown[mark + 1].title, "Error");
+  // Refused in the operator's language, before the table's conversion.
+  EXPECT_EQ(MessagesSince(mark + 1), std::vector<std::string>{"GRESKA!|Duzina naziva mora biti broj od 1 do 36!"});
   EXPECT_FALSE(Exists(Path("Konfiguracija.dat")));
   // Nothing half-edited waits in the table for a later save.
   DataSet& t = f().SetKonfiguracija;
@@ -459,6 +484,10 @@ TEST_F(ConfigCliTest, SetRefusesWithTheMessageAndStoresNothing) {
       {{"set", "Zaokruzi=1"}, 1, "Izabrani model fiskalnog uredjaja ne podrzava ovu funkcionalnost!\n"},
       {{"set", "Port=9"}, 1, "Port mora biti od 1 do 8!\n"},
       {{"set", "Tray=da"}, 1, "Tray mora biti 0 ili 1!\n"},
+      {{"set", "Duzina=0"}, 1, "Duzina naziva mora biti broj od 1 do 36!\n"},
+      {{"set", "Duzina=abc"}, 1, "Duzina naziva mora biti broj od 1 do 36!\n"},
+      {{"set", "Bon=/" + std::string(50, 'b')}, 1, "Putanja za bonove moze imati najvise 50 znakova!\n"},
+      {{"set", "IP=192.168.1"}, 1, "IP adresa mora biti u obliku 192.168.1.50!\n"},
       {{"set", "Boja=plava"}, 2, "Nepoznato polje: Boja\n"},
       {{"set", "Model"}, 2, ""},
       {{"obrisi"}, 2, ""},
@@ -477,6 +506,43 @@ TEST_F(ConfigCliTest, SetRefusesWithTheMessageAndStoresNothing) {
   EXPECT_EQ(r.code, 1);
   EXPECT_FALSE(r.err.empty());
   EXPECT_FALSE(Exists(Path("Konfiguracija.dat")));
+}
+
+}  // namespace
+
+namespace {
+
+// A table file of the other kind, as a hand-made swap leaves it: refused
+// like an unreadable one, never overwritten, and once it is moved away the
+// command line writes a fresh one.
+TEST_F(ConfigCliTest, ATableFileOfTheOtherKindIsRefusedUntilMovedAway) {
+  {
+    DataSet articles("setArtikli", ArticleFields());
+    AppendInitialArticle(articles);
+    articles.SaveToFile(Path("Konfiguracija.dat"));
+  }
+  const auto before = stdfs::file_size(Path("Konfiguracija.dat"));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"get"}, std::vector<std::string>{"set", "Model=1"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_NE(r.err.find("Konfiguracija.dat\" holds another table"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("once it is moved away a new one is written"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(stdfs::file_size(Path("Konfiguracija.dat")), before);
+
+  // The bridge itself starts on the built-in record and says why.
+  Build();
+  EXPECT_EQ(f().SetKonfiguracija.FieldByName("Model").AsInteger(), 4);
+  const std::vector<std::string> shown = MessagesSince(0);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                          [](const std::string& m) { return m.find("holds another table") != std::string::npos; }));
+  EXPECT_EQ(stdfs::file_size(Path("Konfiguracija.dat")), before);
+
+  stdfs::rename(Path("Konfiguracija.dat"), Path("moved-away.dat"));
+  EXPECT_EQ(Run({"set", "Model=1"}).code, 0);
+  EXPECT_EQ(Run({"get", "Model"}).out, "Model=1\n");
 }
 
 }  // namespace

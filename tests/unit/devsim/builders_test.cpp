@@ -118,14 +118,8 @@ TEST_P(Receipt, RunsFromTheOpeningToTheArchive) {
   EXPECT_TRUE(b.errors.empty()) << b.errors.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Receipt, ::testing::Values(1, 2, 3, 4, 5));
-
-// The fiscal printer's own answer handling comes later; here the test takes
-// its place and sends the next frame with the bridge's builders on each
-// positive answer: log-in, sale, payment, end of receipt.
-TEST(Builders, PrinterReceiptThroughTheBuildersAlone) {
-  Bridge b(4);
-  TForm1& f = b.f();
+// 1.5 of a milk the printer sells as article 12, 134.85 in all.
+racun MilkItem() {
   racun item = Line(kTagItem);
   item.articleNumber = 12;
   item.quantity = 1.5;
@@ -134,6 +128,18 @@ TEST(Builders, PrinterReceiptThroughTheBuildersAlone) {
   item.taxGroup = 2;
   item.code = "3860001234567";
   item.deviceCode = item.code;
+  return item;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Receipt, ::testing::Values(1, 2, 3, 4, 5));
+
+// The fiscal printer's own answer handling comes later; here the test takes
+// its place and sends the next frame with the bridge's builders on each
+// positive answer: log-in, sale, payment, end of receipt.
+TEST(Builders, PrinterReceiptThroughTheBuildersAlone) {
+  Bridge b(4);
+  TForm1& f = b.f();
+  const racun item = MilkItem();
   racun payment = Line(kTagPayment);
   payment.paymentAmount = 134.85;
   std::string rx;
@@ -208,14 +214,7 @@ TEST(Builders, ThePrinterAnswersEveryFrameTheBridgeBuilds) {
   };
   racun header = Line(kTagHeader);
   header.headerNumber = 3;
-  racun item = Line(kTagItem);
-  item.articleNumber = 12;
-  item.quantity = 1.5;
-  item.price = 89.9;
-  item.name = "MLEKO";
-  item.taxGroup = 2;
-  item.code = "3860001234567";
-  item.deviceCode = item.code;
+  const racun item = MilkItem();
   racun payment = Line(kTagPayment);
   payment.paymentAmount = 134.85;
   const std::string march1 = platform::FormatShortDate({2024, 3, 1});

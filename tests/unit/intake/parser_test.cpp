@@ -57,6 +57,12 @@ TEST_F(IntakeFixture, RejectedReceiptsListEveryReasonInOrder) {
              Pay(10000, 0)}),
        {"Los iznos za kolicinu artikla u 1. liniji sa oznakom 200!",
         "Losa struktura podatka u 1. liniji sa oznakom 200!", kZero}},
+      // The device would print "HL" while the table kept the whole name.
+      {"NUL in the name",
+       Crlf({h, "200" + Left(std::string("HL\0B", 4), 33) + Right(10000, 8) + Right(1000, 8) + "00" + Left("1", 13) +
+                    " 2",
+             Pay(10000, 0)}),
+       {"Los naziv artikla u 1. liniji sa oznakom 200!", kZero}},
       {"zero price and zero quantity", Crlf({h, Item(0, 0), Pay(10000, 0)}),
        {"Cena artikla ne sme da bude 0. Greska u 1. liniji sa oznakom 200!",
         "Kolicina artikla ne sme da bude 0. Greska u 1. liniji sa oznakom 200!", kZero}},

@@ -227,14 +227,13 @@ TEST_F(PollFixture, ACommandComesBeforeAReceipt) {
 TEST_F(PollFixture, AReceiptNamedAsTheLastOneWaitsUntilStop) {
   f().receipt.bonFileName = "00017.bon";
   Write(bon + "/00017.bon", ValidReceipt());
-  Write(bon + "/00018.bon", ValidReceipt());
+  Write(bon + "/00018.bon", "neispravan");
   Tick();
-  loop.Advance(300);
-  // The first file listed is the one of the last name: it is left alone, and
-  // it keeps the later one waiting too.
+  // The first file listed is the one of the last name: it is left alone,
+  // and the later one goes on past it.
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
-  EXPECT_TRUE(Exists(bon + "/00018.bon"));
-  EXPECT_EQ(ErrorFolder(), Msgs{});
+  EXPECT_FALSE(Exists(bon + "/00018.bon"));
+  EXPECT_EQ(ErrorFolder(), (Msgs{"00018.err", "00018.opis"}));
   EXPECT_TRUE(f().Timer.Enabled());
 
   f().BtnStart1Click();
@@ -304,7 +303,8 @@ TEST_F(PollFixture, BeingWrittenWhileAWriterHoldsTheFile) {
 struct FlakyDisk : platform::DiskFileSystem {
   int failures = 0;
   std::optional<std::string> ReadFile(const std::string& path) override {
-    if (failures > 0) {
+    const bool input = path.find("/Bon/") != std::string::npos || path.find("/UKasu/") != std::string::npos;
+    if (input && failures > 0) {
       --failures;
       return std::nullopt;
     }
@@ -349,12 +349,18 @@ TEST_F(PollFixture, AFileThatCannotBeOpenedIsTriedOnceMore) {
     if (c.dialog.empty()) {
       EXPECT_EQ(dialogs, Msgs{});
     } else {
+      // Told once, set aside, and the poll goes on past it.
       EXPECT_EQ(dialogs, Msgs{c.dialog + " -> U redu"});
-      EXPECT_FALSE(f().Timer.Enabled()) << "the operator resumes with Stop and Start";
+      EXPECT_TRUE(f().Timer.Enabled());
       EXPECT_TRUE(Exists(path));
+      EXPECT_NE(Read(Path("izdvojeni.txt")).find(std::string(c.folder) == "Bon" ? "bon/" : "komanda/"),
+                std::string::npos);
+      EXPECT_FALSE(f().command.commandActive);
+      const size_t shown = host.shown.size();
+      loop.Advance(300);
+      EXPECT_EQ(host.shown.size(), shown) << "taken no more";
     }
   }
-  EXPECT_TRUE(f().command.commandActive);
   app.reset();
 }
 
@@ -373,8 +379,10 @@ TEST_F(PollFixture, RefusedFileWithoutAnErrorFolderStopsTheBridge) {
   Tick();
   loop.Advance(3000);
   EXPECT_TRUE(Exists(komanda + "/README.txt"));
-  EXPECT_EQ(MessagesSince(0),
-            std::vector<std::string>{"Greska|Nije moguce upisati opis greske! Proverite direktorijum za greske."});
+  EXPECT_EQ(MessagesSince(0), std::vector<std::string>{"Greska|Fajl README.txt nije moguce premestiti u folder " +
+                                                       greska +
+                                                       " (No such file or directory). Rad je zaustavljen. Proverite "
+                                                       "folder i pritisnite Start."});
   EXPECT_EQ(f().running, 0);
   EXPECT_FALSE(f().Timer.Enabled());
   // An answer that would start the poll again takes nothing while stopped.
@@ -382,6 +390,87 @@ TEST_F(PollFixture, RefusedFileWithoutAnErrorFolderStopsTheBridge) {
   loop.Advance(300);
   EXPECT_EQ(MessagesSince(0).size(), 1u);
   EXPECT_FALSE(f().Timer.Enabled());
+}
+
+}  // namespace
+}  // namespace intake_test
+
+namespace intake_test {
+namespace {
+
+// The disk as a shop's may be: one file that reads fail on, a file that
+// goes between the listing and the reading, a full working directory.
+struct FaultyDisk : platform::DiskFileSystem {
+  std::string unreadable;      // reads of paths ending so fail
+  std::string vanishOnRead;    // removed when first read
+  bool workDirFull = false;    // the record of the file in hand cannot be written
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    if (!unreadable.empty() && path.size() >= unreadable.size() &&
+        path.compare(path.size() - unreadable.size(), unreadable.size(), unreadable) == 0)
+      return std::nullopt;
+    if (!vanishOnRead.empty() && path.find(vanishOnRead) != std::string::npos) {
+      ::unlink(path.c_str());
+      vanishOnRead.clear();
+    }
+    return DiskFileSystem::ReadFile(path);
+  }
+  bool ReplaceFileDurably(const std::string& path, const std::string& content) override {
+    if (workDirFull) return false;
+    return DiskFileSystem::ReplaceFileDurably(path, content);
+  }
+};
+
+// Every way the intake stops the poll ends with the poll going again, or
+// with the bridge shown stopped: never "started" with nothing taken.
+TEST_F(PollFixture, ThePollNeverStopsBehindAStartedBridge) {
+  FaultyDisk faulty;
+  fsUsed = &faulty;
+  Build();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool stops;  // the bridge stops (and says why) rather than going on
+  } cases[] = {
+      {"receipt that cannot be read", [&] { faulty.unreadable = "/00001.bon"; Write(bon + "/00001.bon", ValidReceipt()); }, false},
+      {"receipt gone between listing and reading", [&] { faulty.vanishOnRead = "00002.bon"; Write(bon + "/00002.bon", ValidReceipt()); }, false},
+      {"command file that cannot be read", [&] { SetModel(4); faulty.unreadable = "/PD1.sys"; Write(komanda + "/PD1.sys", "x\r\n"); }, false},
+      {"command file gone before its reading", [&] { SetModel(4); faulty.vanishOnRead = "PD2.sys"; Write(komanda + "/PD2.sys", "x\r\n"); }, false},
+      {"command file of 250 characters", [&] { Write(komanda + "/" + std::string(250, 'K') + ".sys", ""); }, false},
+      {"rejected receipt without an error folder", [&] { stdfs::remove_all(greska); Write(bon + "/00003.bon", "x"); }, true},
+      {"no room for the record of the receipt", [&] { faulty.workDirFull = true; Write(bon + "/00004.bon", ValidReceipt()); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder(bon);
+    EmptyFolder(komanda);
+    stdfs::create_directories(greska);
+    faulty.unreadable.clear();
+    faulty.vanishOnRead.clear();
+    faulty.workDirFull = false;
+    f().receipt.bonFileName.clear();
+    f().command.commandActive = false;
+    SetModel(1);
+    const size_t mark = host.shown.size();
+    f().BtnStartClick();
+    ASSERT_EQ(f().running, 1);
+    c.arrange();
+    loop.Advance(600);
+    if (c.stops) {
+      EXPECT_EQ(f().running, 0);
+      EXPECT_TRUE(f().BtnStart.Visible());
+      EXPECT_GT(host.shown.size(), mark) << "stopped without a word";
+    } else {
+      EXPECT_EQ(f().running, 1);
+      EXPECT_TRUE(f().Timer.Enabled() || f().TimerKasa.Enabled());
+      // The poll takes the next file.
+      Write(bon + "/00099.bon", "neispravan");
+      loop.Advance(300);
+      EXPECT_FALSE(Exists(bon + "/00099.bon"));
+    }
+    f().BtnStart1Click();
+    stdfs::remove(Path("izdvojeni.txt"));
+    f().setAsideRead = false;
+  }
 }
 
 }  // namespace

@@ -62,16 +62,21 @@ TEST_F(ResultsTest, ErrorFilesAreNamedByTheInputFile) {
   }
 }
 
-TEST_F(ResultsTest, LaterFailureWithTheSameFirstFiveCharactersReplacesTheEarlier) {
-  Write(bon + "/00017.bon", "prvi");
-  f().AddError("prva greska");
-  f().PrebaciGreska("00017.bon", true);
-  Write(bon + "/00017a.bon", "drugi");
-  f().AddError("druga greska");
-  f().PrebaciGreska("00017a.bon", true);
-  EXPECT_EQ(Names(greska), (std::vector<std::string>{"00017.err", "00017.opis"}));
-  EXPECT_EQ(Read(greska + "/00017.err"), "drugi");
-  EXPECT_EQ(Read(greska + "/00017.opis"), "\r\ndruga greska\r\n");
+// The point-of-sale application reads the newest file under the name it
+// expects; the one it would have replaced stays beside it.
+TEST_F(ResultsTest, LaterFailureWithTheSameFirstFiveCharactersKeepsTheEarlierBeside) {
+  for (const char* name : {"00017.bon", "00017a.bon", "00017b.bon"}) {
+    Write(bon + "/" + name, name);
+    f().AddError(std::string("greska ") + name);
+    f().PrebaciGreska(name, true);
+  }
+  EXPECT_EQ(Names(greska), (std::vector<std::string>{"00017.err", "00017.err.1", "00017.err.2", "00017.opis",
+                                                     "00017.opis.1", "00017.opis.2"}));
+  EXPECT_EQ(Read(greska + "/00017.err"), "00017b.bon");
+  EXPECT_EQ(Read(greska + "/00017.opis"), "\r\ngreska 00017b.bon\r\n");
+  EXPECT_EQ(Read(greska + "/00017.err.1"), "00017.bon");
+  EXPECT_EQ(Read(greska + "/00017.opis.1"), "\r\ngreska 00017.bon\r\n");
+  EXPECT_EQ(Read(greska + "/00017.err.2"), "00017a.bon");
 }
 
 TEST_F(ResultsTest, ArchiveNamesGoIntoTheDayFolder) {
@@ -107,13 +112,14 @@ TEST_F(ResultsTest, ArchiveNamesGoIntoTheDayFolder) {
   EXPECT_TRUE(host.shown.empty());
 }
 
-TEST_F(ResultsTest, ArchivingTheSameNameAgainReplacesTheEarlierCopy) {
+TEST_F(ResultsTest, ArchivingTheSameNameAgainKeepsTheEarlierCopyBeside) {
   Write(bon + "/00017.bon", "prvi");
   f().Prebaci("00017.bon", true);
   Write(bon + "/00017.bon", "drugi");
   f().Prebaci("00017.bon", true);
-  EXPECT_EQ(Names(Day()), std::vector<std::string>{"00017.bon"});
+  EXPECT_EQ(Names(Day()), (std::vector<std::string>{"00017.bon", "00017.bon.1"}));
   EXPECT_EQ(Read(Day() + "/00017.bon"), "drugi");
+  EXPECT_EQ(Read(Day() + "/00017.bon.1"), "prvi");
   EXPECT_TRUE(Names(bon).empty());
 }
 
@@ -127,29 +133,37 @@ TEST_F(ResultsTest, MoveWithoutItsSourceLeavesTheArchiveAlone) {
   EXPECT_EQ(Read(Day() + "/00017.bon"), "arhiviran");
 }
 
-TEST_F(ResultsTest, DestinationThatCannotBeDeletedGetsTheFrameCounter) {
-  stdfs::create_directories(Day() + "/00017.bon");  // a folder of that name
+TEST_F(ResultsTest, AFolderInTheWayIsKeptBesideAsAFileWouldBe) {
+  stdfs::create_directories(Day() + "/00017.bon/sadrzaj");  // a folder of that name
   Write(bon + "/00017.bon", "racun");
-  f().Prebaci("00017.bon", true);
-  EXPECT_EQ(Read(Day() + "/00017.bon.17"), "racun");
+  EXPECT_TRUE(f().Prebaci("00017.bon", true));
+  EXPECT_EQ(Read(Day() + "/00017.bon"), "racun");
+  EXPECT_TRUE(stdfs::is_directory(Day() + "/00017.bon.1/sadrzaj"));
   EXPECT_FALSE(Exists(bon + "/00017.bon"));
 }
 
+// A move that fails is never quiet: the file stays in its folder, the
+// operator reads which folder and why, and the bridge stops.
 TEST_F(ResultsTest, FileStaysWhereItIsWhenItCannotBeFiled) {
-  // No archive folder: no day folder, no move, no message.
+  const std::string stopped = "Rad je zaustavljen. Proverite folder i pritisnite Start.";
+  f().running = 1;
   stdfs::remove_all(arhiva);
   Write(bon + "/00017.bon", "racun");
-  f().Prebaci("00017.bon", true);
+  EXPECT_FALSE(f().Prebaci("00017.bon", true));
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
-  EXPECT_TRUE(host.shown.empty());
+  EXPECT_EQ(f().running, 0);
+  EXPECT_EQ(MessagesSince(0), std::vector<std::string>{"Greska|Fajl 00017.bon nije moguce premestiti u folder " +
+                                                       arhiva + " (No such file or directory). " + stopped});
 
   // No error folder: without its description the file is not given up.
+  f().running = 1;
   stdfs::remove_all(greska);
   f().AddError("Neispravan iznos");
-  f().PrebaciGreska("00017.bon", true);
+  EXPECT_FALSE(f().PrebaciGreska("00017.bon", true));
   EXPECT_TRUE(Exists(bon + "/00017.bon"));
-  EXPECT_EQ(MessagesSince(0),
-            std::vector<std::string>{"Greska|Nije moguce upisati opis greske! Proverite direktorijum za greske."});
+  EXPECT_EQ(f().running, 0);
+  EXPECT_EQ(MessagesSince(1), std::vector<std::string>{"Greska|Fajl 00017.bon nije moguce premestiti u folder " +
+                                                       greska + " (No such file or directory). " + stopped});
   EXPECT_EQ(f().errorText, "");
 }
 
@@ -210,6 +224,66 @@ TEST_F(ResultsTest, FolderIsEmptyOnlyWithoutAnyEntry) {
   EXPECT_TRUE(f().IsEmpty(Path("nema")));  // cannot be listed
   stdfs::create_directory(bon + "/sub");
   EXPECT_FALSE(f().IsEmpty(bon));
+}
+
+}  // namespace
+
+namespace {
+
+// Description, error and archive files are made inside the bridge's
+// folders only: a link planted under their name is moved aside, never
+// written through, and a day folder that is a link is not used.
+TEST_F(ResultsTest, ALinkUnderAResultNameIsNeverFollowed) {
+  const std::string outside = Path("izvan.txt");
+  Write(outside, "tudje");
+  stdfs::create_symlink(outside, greska + "/00017.opis");
+  stdfs::create_symlink(Path("nema.txt"), greska + "/00017.err");  // pointing nowhere
+  Write(bon + "/00017.bon", "racun");
+  f().AddError("Neispravan iznos");
+  ASSERT_TRUE(f().PrebaciGreska("00017.bon", true));
+  EXPECT_EQ(Read(outside), "tudje");
+  EXPECT_FALSE(Exists(Path("nema.txt")));
+  EXPECT_FALSE(stdfs::is_symlink(greska + "/00017.opis"));
+  EXPECT_EQ(Read(greska + "/00017.opis"), "\r\nNeispravan iznos\r\n");
+  EXPECT_EQ(Read(greska + "/00017.err"), "racun");
+  EXPECT_TRUE(stdfs::is_symlink(greska + "/00017.opis.1"));
+  EXPECT_TRUE(stdfs::is_symlink(greska + "/00017.err.1"));
+
+  stdfs::create_directory(Path("drugde"));
+  stdfs::create_directory_symlink(Path("drugde"), Day());
+  Write(bon + "/00018.bon", "racun");
+  f().running = 1;
+  EXPECT_FALSE(f().Prebaci("00018.bon", true));
+  EXPECT_TRUE(stdfs::is_empty(Path("drugde")));
+  EXPECT_TRUE(Exists(bon + "/00018.bon"));
+  EXPECT_EQ(f().running, 0);
+}
+
+// A name that would pass the system's 255 bytes keeps its first bytes and
+// ends in '~', eight hexadecimal digits and its ending; two such names
+// that start alike still differ.
+TEST_F(ResultsTest, NamesPastTheSystemsLimitAreShortened) {
+  const std::string a(255, 'A'), b = std::string(254, 'A') + "B";
+  for (const std::string& name : {a, b}) {
+    Write(komanda + "/" + name, name);
+    f().AddError("Nepoznata komanda!");
+    ASSERT_TRUE(f().PrebaciGreska(name, false)) << MessagesSince(0).size();
+    EXPECT_FALSE(Exists(komanda + "/" + name));
+  }
+  std::vector<std::string> opis;
+  for (const std::string& n : Names(greska)) {
+    EXPECT_LE(n.size(), 255u) << n;
+    if (n.size() > 200) opis.push_back(n);
+  }
+  ASSERT_EQ(opis.size(), 2u);
+  for (const std::string& n : opis) {
+    EXPECT_EQ(n.substr(0, 241), std::string(241, 'A'));
+    EXPECT_EQ(n[241], '~');
+    EXPECT_EQ(n.substr(250), ".opis");
+  }
+  EXPECT_NE(opis[0], opis[1]);
+  EXPECT_EQ(Read(greska + "/AA.err"), b);
+  EXPECT_EQ(Read(greska + "/AA.err.1"), a);
 }
 
 }  // namespace
