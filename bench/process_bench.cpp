@@ -204,7 +204,7 @@ void BM_StartUp(benchmark::State& state) {
 // Idle: started, empty folders, for a fixed time.
 void BM_Idle(benchmark::State& state) {
   const Setup setup(10);
-  constexpr int kSeconds = 10;
+  constexpr int kSeconds = 60;
   for (auto _ : state) {
     Running r(setup, nullptr);
     if (!r.started) {
