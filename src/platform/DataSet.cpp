@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <list>
 #include <mutex>
 #include <random>
 #include <set>
@@ -742,8 +743,18 @@ struct DataSet::Impl {
     return *kept;
   }
 
-  std::vector<std::pair<int, std::function<void(const Change&)>>> listeners;
+  // A list, so that a listener added while the others are told of a change
+  // moves none of them; one removed then is only marked, and dropped once
+  // the telling is over. Nothing is copied per change: the grid hears of
+  // every move of the cursor.
+  struct Listener {
+    int id = 0;
+    std::function<void(const Change&)> f;
+  };
+  std::list<Listener> listeners;
   int nextListener = 1;
+  int notifying = 0;
+  bool listenersGone = false;
 
   // Lookup indexes of text fields, built on first use and kept in step with
   // every post and delete; a load or an emptying drops them.
@@ -752,9 +763,23 @@ struct DataSet::Impl {
 
   int Count() const { return static_cast<int>(rows.size()); }
 
+  // Those listening when the change is told hear of it; one added while
+  // it is told hears of the next change, one removed hears no more.
   void Notify(Change c = {}) {
-    const auto copy = listeners;
-    for (const auto& l : copy) l.second(c);
+    if (listeners.empty()) return;
+    struct Telling {
+      Impl& m;
+      explicit Telling(Impl& x) : m(x) { ++m.notifying; }
+      ~Telling() {
+        if (--m.notifying == 0 && m.listenersGone) {
+          m.listeners.remove_if([](const Listener& l) { return l.id == 0; });
+          m.listenersGone = false;
+        }
+      }
+    } telling(*this);
+    size_t left = listeners.size();
+    for (auto it = listeners.begin(); left > 0 && it != listeners.end(); ++it, --left)
+      if (it->id != 0) it->f(c);
   }
   static Change At(Change::Kind kind, int row, int to = 0) {
     Change c;
@@ -1517,7 +1542,7 @@ int DataSet::Subscribe(std::function<void()> listener) {
 
 int DataSet::SubscribeChanges(std::function<void(const Change&)> listener) {
   const int id = impl_->nextListener++;
-  impl_->listeners.emplace_back(id, std::move(listener));
+  impl_->listeners.push_back({id, std::move(listener)});
   return id;
 }
 
@@ -1576,8 +1601,17 @@ std::vector<int> DataSet::LocateTrimmed(const std::vector<std::string>& fields, 
 }
 
 void DataSet::Unsubscribe(int id) {
-  auto& l = impl_->listeners;
-  l.erase(std::remove_if(l.begin(), l.end(), [id](const auto& p) { return p.first == id; }), l.end());
+  Impl& m = *impl_;
+  if (id == 0) return;
+  if (m.notifying == 0) {
+    m.listeners.remove_if([id](const Impl::Listener& l) { return l.id == id; });
+    return;
+  }
+  for (Impl::Listener& l : m.listeners)
+    if (l.id == id) {
+      l.id = 0;
+      m.listenersGone = true;
+    }
 }
 
 void DataSet::SaveAllModified(const std::function<void(const std::string&)>& onError) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -170,4 +171,35 @@ TEST(DataSetViews, ReportedChangesKeepACopyOfTheShownRowsTrue) {
     ASSERT_EQ(t.ShownCurrent(), t.IsEmpty() && t.GetState() != DataSet::State::Insert ? -1 : t.RecNo() - 1);
   }
   EXPECT_LE(resets, 2000 / 9 / 50 + 5) << "a reset only where the table was emptied";
+}
+
+// A listener may come or go while a change is being told: one removed then
+// hears nothing more (its owner may be gone), one added hears the next one.
+TEST(DataSetViews, ListenersAddedOrRemovedWhileAChangeIsToldAreTakenAsTheyAre) {
+  DataSet t("setArtikli", Defs());
+  std::vector<std::string> heard;
+  int second = 0, added = 0;
+  const int first = t.SubscribeChanges([&](const DataSet::Change&) {
+    heard.push_back("first");
+    if (second) {
+      t.Unsubscribe(second);
+      second = 0;
+      added = t.SubscribeChanges([&](const DataSet::Change&) { heard.push_back("added"); });
+    }
+  });
+  second = t.SubscribeChanges([&](const DataSet::Change&) { heard.push_back("second"); });
+  Add(t, 1, "1", "");
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "second"), 0) << "removed before its turn";
+  EXPECT_EQ(heard.front(), "first");
+  EXPECT_GT(std::count(heard.begin(), heard.end(), "added"), 0) << "added in time for the next change";
+  heard.clear();
+  t.Edit();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first", "added"}));
+  t.Cancel();
+  t.Unsubscribe(first);
+  t.Unsubscribe(added);
+  heard.clear();
+  Add(t, 2, "2", "");
+  EXPECT_TRUE(heard.empty()) << "nobody is left listening";
 }
