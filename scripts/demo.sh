@@ -5,7 +5,8 @@
 # directory demo/, starts the bridge against it (with its windows when a
 # display is present, headless otherwise), drops a good receipt, a receipt
 # that is refused and a drawer command (on the printer also a free text),
-# and shows what the device printed, the archive and the error folder.
+# prints how each file ended as it happens, a short summary, and then what
+# the device printed, the archive and the error folder.
 #
 #   scripts/demo.sh [--model 1|4]
 set -euo pipefail
@@ -37,7 +38,10 @@ case "$model" in
     ;;
 esac
 
-scripts/build.sh
+# Only the two programs the demo runs.
+scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target brelint brelint-devsim -j"$(nproc)"
 
 demo=$root/demo
 samples=$root/scripts/demo
@@ -138,18 +142,42 @@ drop() {
   echo "   $1 -> ${2#"$demo"/}"
 }
 
+# How the file ended, as it happens: headless, the bridge's FILE line; with
+# windows, the newest file of the status file the bridge keeps.
+ended() {
+  local name=$1 folder=$2
+  if ((windowed)); then
+    wait_for '[ -z "$(ls -A "$folder")" ]' 30 || return 1
+    sleep 0.3
+    echo "   $(sed -n 's/^recent //p' "$demo/brelint.status" | head -n 1)"
+  else
+    wait_for 'grep -q "^FILE $name " "$demo/brelint.out"' 30 || return 1
+    echo "   $(grep "^FILE $name " "$demo/brelint.out" | tail -n 1)"
+  fi
+}
+
 echo "== Files from the point-of-sale application"
-drop 00001.bon "$demo/Bon"
-wait_for '[ -z "$(ls -A "$demo/Bon")" ]' 30 || { echo "The receipt was not handled." >&2; exit 1; }
-drop 00002.bon "$demo/Bon"
-wait_for '[ -z "$(ls -A "$demo/Bon")" ]' 30 || { echo "The second receipt was not handled." >&2; exit 1; }
-drop OF.sys "$demo/UKasu"
-wait_for '[ -z "$(ls -A "$demo/UKasu")" ]' 30 || { echo "The command file was not handled." >&2; exit 1; }
-if ((model == 4)); then
-  drop FT.sys "$demo/UKasu"
-  wait_for '[ -z "$(ls -A "$demo/UKasu")" ]' 30 || { echo "The free text was not handled." >&2; exit 1; }
+files=(00001.bon 00002.bon OF.sys)
+if ((model == 4)); then files+=(FT.sys); fi
+for file in "${files[@]}"; do
+  folder=$demo/Bon
+  [ "${file##*.}" = sys ] && folder=$demo/UKasu
+  drop "$file" "$folder"
+  ended "$file" "$folder" || { echo "$file was not handled." >&2; exit 1; }
+done
+
+echo
+echo "== Summary"
+if ((windowed)); then
+  "$root"/build/brelint status | grep '^Danas' | sed 's/^/   /'
+else
+  # An archived command file was carried out, not printed as a receipt.
+  printf '   printed %s, rejected %s, given up %s; command files carried out %s\n' \
+    "$(grep -c '^FILE [^ ]*\.bon archived ' "$demo/brelint.out" || true)" \
+    "$(grep -c '^FILE [^ ]* rejected ' "$demo/brelint.out" || true)" \
+    "$(grep -c '^FILE [^ ]* given-up ' "$demo/brelint.out" || true)" \
+    "$(grep -c '^FILE [^ ]*\.sys archived ' "$demo/brelint.out" || true)"
 fi
-sleep 0.5
 
 echo
 echo "== What the $device printed ($demo/journal.txt)"

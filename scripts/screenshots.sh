@@ -42,6 +42,17 @@ trap cleanup EXIT
 
 cd "$work"
 mkdir Bon UKasu IzKase Arhiva
+# A morning's files, so that the main window's list has something to show:
+# it is rebuilt at the start from today's archive folder and error folder.
+day=Arhiva/$(date +%-d-%-m-%Y)
+mkdir -p "$day"
+at() { touch -d "$(date +%F) $1" "$2"; }
+printf 'x' >"$day/00001.1.bon" && at 08:02:11 "$day/00001.1.bon"
+printf 'x' >"$day/00002.2.bon" && at 08:15:40 "$day/00002.2.bon"
+printf '\r\nArtikal sa sifrom 8600000000031 ima cenu 0!\r\n' >IzKase/00003.opis && at 08:31:05 IzKase/00003.opis
+printf 'x' >IzKase/00003.err
+printf 'x' >"$day/OF.sys" && at 09:05:52 "$day/OF.sys"
+printf 'x' >"$day/00004.3.bon" && at 09:12:27 "$day/00004.3.bon"
 # The fiscal printer, so that every window has something to show: the
 # reports button and the clock button of the article window are its own.
 "$devsim" --model 4 --pty >sim.out 2>sim.err &

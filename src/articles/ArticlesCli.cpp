@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "Upotreba: brelint articles export DATOTEKA | brelint articles import DATOTEKA";
+constexpr const char* kUsage = "Upotreba: brelint articles export FAJL | brelint articles import FAJL";
 
 int Fail(const std::string& message, int code = 1) {
   PrintUtf8Line(stderr, message);

@@ -44,6 +44,7 @@ struct Steps {
 
 Answer FirstSteps(TForm1& f, const Steps& s) {
   const Answer a = CopyAnswer(f.link);
+  f.windows->DeviceAnswered();
   if (f.windows->DialogShowing()) f.windows->CloseDialog();
   if (s.stopTimer) f.TimerKasa.SetEnabled(false);
   if (s.clearPending) f.link.answerPending = false;

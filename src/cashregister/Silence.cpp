@@ -39,6 +39,7 @@ void AskAboutSilentReceipt(TForm1& f) {
       // The device may well have printed what it did not confirm, so the
       // receipt is archived as done. It leaves no message behind: one kept
       // in errorText would end up in the description of some later file.
+      f.givenUp = FileResult::SilenceGivenUp;
       if (IsTessaroFamily(f.modelIndex))
         f.PrebaciTessaro(f.receipt.bonFileName, true, 0);
       else
@@ -48,6 +49,7 @@ void AskAboutSilentReceipt(TForm1& f) {
       break;
     case 2:
       f.AddError(kSaleError);
+      f.givenUp = FileResult::OperatorGivenUp;
       f.PrebaciGreska(f.receipt.bonFileName, true);
       StopBridge(f);
       ClearReceipt(f);
@@ -114,6 +116,7 @@ void GiveUp(TForm1& f) {
       // The command file is done with: it goes to the error folder, where
       // the point-of-sale application learns why, and the next file is
       // taken instead of this one coming round again.
+      f.givenUp = FileResult::SilenceGivenUp;
       GiveUpCommand(f, kGiveUpText);
       GoOn(f);
     } else if (check) {

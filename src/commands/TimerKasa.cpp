@@ -42,6 +42,13 @@ void ServiceSilence(TForm1& f) {
 
 void TForm1::TimerKasaTimer() {
   TimerKasa.SetEnabled(false);
+  // The device has been silent for a whole answer period.
+  if (receipt.receiptInProgress || receipt.checkAfterOpen || link.answerPending) {
+    const std::string file = receipt.receiptInProgress || receipt.checkAfterOpen ? receipt.bonFileName
+                             : command.commandActive                             ? command.commandFileName
+                                                                                 : std::string();
+    windows->WaitingForDevice(file);
+  }
   // The printer has not reported ready after a finished document.
   if (silence.beforeResend && silence.beforeResend()) return;
   // The printer's article write in the middle of a receipt is no receipt

@@ -17,6 +17,12 @@ TForm1::TForm1(Env& e)
       BtnKonfig(this, ControlKind::Button, "BtnKonfig", "Konfiguracija"),
       BitBtn2(this, ControlKind::Button, "BitBtn2", "&Pomoc"),
       Labela(this, ControlKind::Label, "Labela"),
+      LblStanje(this, ControlKind::Label, "LblStanje", "Stanje: zaustavljen"),
+      LblVeza(this, ControlKind::Label, "LblVeza"),
+      LblDanas(this, ControlKind::Label, "LblDanas"),
+      MemoFajlovi(this, ControlKind::Memo, "MemoFajlovi"),
+      BtnGreske(this, ControlKind::Button, "BtnGreske", "Folder gresaka"),
+      BtnArhiva(this, ControlKind::Button, "BtnArhiva", "Arhiva danas"),
       Vrati1(this, ControlKind::MenuItem, "Vrati1", "Vrati"),
       Zatvori1(this, ControlKind::MenuItem, "Zatvori1", "Zatvori"),
       Timer(e.loop, 30),
@@ -26,7 +32,7 @@ TForm1::TForm1(Env& e)
       ComPort(e.port),
       Client(e.tcp),
       device(e.port, e.tcp) {
-  SetSize(300, 290);
+  SetSize(300, 590);
   BtnStart.SetBounds(72, 34, 169, 36);
   BtnStart1.SetBounds(72, 34, 169, 36);
   BtnStart1.SetVisible(false);
@@ -36,6 +42,12 @@ TForm1::TForm1(Env& e)
   BitBtn2.SetBounds(72, 229, 169, 36);
   BitBtn2.SetVisible(false);
   Labela.SetBounds(8, 240, 280, 16);
+  LblStanje.SetBounds(8, 272, 284, 16);
+  LblVeza.SetBounds(8, 290, 284, 30);
+  LblDanas.SetBounds(8, 322, 284, 28);
+  MemoFajlovi.SetBounds(8, 352, 284, 190);
+  BtnGreske.SetBounds(8, 550, 138, 28);
+  BtnArhiva.SetBounds(154, 550, 138, 28);
 
   // Each table takes only a file of its own kind: Konfiguracija.dat and
   // artikli.dat are easily swapped by hand.
@@ -74,8 +86,20 @@ void TForm1::AddError(const std::string& message) {
 Windows::~Windows() = default;
 
 void TForm1::OpenSerial() {
-  ComPort.Open();
-  if (ComPort.Connected()) device.Choose(DeviceLink::Kind::Serial);
+  const bool wasOpen = ComPort.Connected();
+  const std::string where = ComPort.PortName() + " = " + ComPort.DevicePath();
+  try {
+    ComPort.Open();
+  } catch (const platform::Error& e) {
+    windows->LinkFailed(where, e.Cause().empty() ? e.what() : e.Cause());
+    throw;
+  }
+  if (!ComPort.Connected()) {
+    windows->LinkFailed(where, "port je ostao zatvoren");
+    return;
+  }
+  device.Choose(DeviceLink::Kind::Serial);
+  if (!wasOpen) windows->LinkOpened(where);
 }
 
 void TForm1::Stop() {

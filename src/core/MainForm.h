@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,15 @@ class TForm1 : public platform::TForm {
   platform::TControl BtnKonfig;     // "Konfiguracija"
   platform::TControl BitBtn2;       // "&Pomoc", hidden
   platform::TControl Labela;
+  // Below the buttons, what the bridge does: the status line, the device
+  // link, today's totals, the last files, and the two folders opened in
+  // the desktop's file manager.
+  platform::TControl LblStanje;
+  platform::TControl LblVeza;
+  platform::TControl LblDanas;
+  platform::TControl MemoFajlovi;
+  platform::TControl BtnGreske;
+  platform::TControl BtnArhiva;
   platform::TControl Vrati1;    // tray menu "Vrati"
   platform::TControl Zatvori1;  // tray menu "Zatvori"
   platform::Timer Timer;        // folder poll, 30 ms
@@ -101,6 +111,10 @@ class TForm1 : public platform::TForm {
   bool operatorLoggedIn = false;
   // The messages of the file in hand for the point-of-sale application.
   std::string errorText;
+  // Set by the silence handling just before it moves the file in hand, when
+  // neither the device's answer nor the file decides how it ends; the move
+  // reports it so and clears it.
+  std::optional<FileResult> givenUp;
 
   // What is in flight, by concern.
   LinkState link;

@@ -6,6 +6,7 @@
 // through here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -37,6 +38,31 @@ struct LiveSettings {
   // What Start does with files found in the receipt folder: 0 nothing,
   // 1 delete them, 2 delete them when the operator confirms.
   int receiptFolderMode = 0;
+};
+
+// How a file taken from the receipt or the command folder ended.
+enum class FileResult {
+  Archived,         // in today's archive folder: done as the file asked
+  Rejected,         // in the error folder with its description
+  SilenceGivenUp,   // the device fell silent and the file was not carried out as confirmed
+  OperatorGivenUp,  // the operator chose "Zaustavi" on the device's silence
+  // Left in its input folder:
+  SetAside,  // it could not be read or moved, and is no longer taken
+  NotMoved,  // its move failed and the bridge stopped
+};
+
+struct FileEnd {
+  std::string name;  // as it was in its folder
+  FileResult result = FileResult::Archived;
+  // Where it went: today's archive folder, or the error folder, and its
+  // name there; left in its input folder, no name.
+  bool inArchive = true;
+  std::string place;
+  // In the error folder: the first line of its description. Left in its
+  // input folder: why.
+  std::string description;
+  // The device's receipt number the archive name carries; -1 for none.
+  int64_t receiptNumber = -1;
 };
 
 class Windows {
@@ -87,11 +113,23 @@ class Windows {
   // an answer has just closed it from inside its own modal loop, as soon as
   // the loop has left it: one dialog cannot be shown over itself.
   virtual void WhenDialogFree(std::function<void()> show) = 0;
+
+  // What the operator is shown of the bridge's work: the file taken into
+  // work and how it ended, the device link as it was opened or why it
+  // could not be, a device that has been silent for one answer period, and
+  // every answer that came.
+  virtual void FileTaken(const std::string& name) = 0;
+  virtual void FileEnded(const FileEnd& end) = 0;
+  // where: "COM1 = /dev/ttyUSB0" or "192.168.1.50:1024".
+  virtual void LinkOpened(const std::string& where) = 0;
+  virtual void LinkFailed(const std::string& where, const std::string& error) = 0;
+  virtual void WaitingForDevice(const std::string& file) = 0;
+  virtual void DeviceAnswered() = 0;
 };
 
 // No windows at all, as on the command line: nothing is shown, a question
 // counts as closed without a choice, a confirmation as "Otkaz", and there
-// is no link, folder or option chosen.
+// is no link, folder or option chosen; nobody is told of the work.
 class NoWindows : public Windows {
  public:
   int AskChoice(const std::string&, const std::string&) override { return 0; }
@@ -113,4 +151,10 @@ class NoWindows : public Windows {
   bool TcpChosen() const override { return false; }
   bool SerialChosen() const override { return false; }
   void WhenDialogFree(std::function<void()> show) override { show(); }
+  void FileTaken(const std::string&) override {}
+  void FileEnded(const FileEnd&) override {}
+  void LinkOpened(const std::string&) override {}
+  void LinkFailed(const std::string&, const std::string&) override {}
+  void WaitingForDevice(const std::string&) override {}
+  void DeviceAnswered() override {}
 };

@@ -177,6 +177,14 @@ void QtHost::OpenDocument(const std::string& path) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
 }
 
+void QtHost::OpenFolder(const std::string& path) {
+  if (onOpenFolder) {
+    onOpenFolder(path);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+}
+
 void QtHost::ShowTrayIcon(platform::TForm& mainForm, const std::string& tip) {
   if (!trayAvailable) return;  // the window stays minimised as usual
   if (!tray_) {

@@ -43,6 +43,7 @@ class QtHost : public QObject, public platform::Host {
   std::optional<std::string> OpenFileName(const std::string& suggested, const std::string& filter) override;
   void SetBusyCursor(bool busy) override;
   void OpenDocument(const std::string& path) override;
+  void OpenFolder(const std::string& path) override;
   void ShowTrayIcon(platform::TForm& mainForm, const std::string& tip) override;
   void HideTrayIcon() override;
   void HideMainWindow(platform::TForm& form) override;
@@ -57,6 +58,10 @@ class QtHost : public QObject, public platform::Host {
   // The tray icon's mouse messages for the main window: 515 for a double
   // click, 517 for the right button.
   std::function<void(int message)> onTrayMessage;
+
+  // When set, takes the folders that would be opened in the desktop's file
+  // manager: a test must not start one.
+  std::function<void(const std::string& path)> onOpenFolder;
 
   // Runs once every modal window (a form, a message box or a file dialog)
   // is up, before its loop starts: a test answers it from here.

@@ -36,6 +36,24 @@ MainWindowView::MainWindowView(TForm1& form) : FormView(form), form1_(form) {
   SetIcon(WidgetOf("BtnIzvestaji"), QStyle::SP_FileDialogContentsView);
   SetIcon(WidgetOf("BtnKonfig"), QStyle::SP_ComputerIcon);
   SetIcon(WidgetOf("BitBtn2"), QStyle::SP_DialogHelpButton);
+  SetIcon(WidgetOf("BtnGreske"), QStyle::SP_DirOpenIcon);
+  SetIcon(WidgetOf("BtnArhiva"), QStyle::SP_DirOpenIcon);
+  // The link's failure and the totals may take two lines.
+  for (const char* name : {"LblVeza", "LblDanas"})
+    if (auto* label = qobject_cast<QLabel*>(WidgetOf(name))) {
+      label->setWordWrap(true);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+  if (auto* label = qobject_cast<QLabel*>(WidgetOf("LblStanje"))) {
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+  }
+  // One line per file, scrolled sideways rather than wrapped.
+  if (auto* list = qobject_cast<QPlainTextEdit*>(WidgetOf("MemoFajlovi"))) {
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setFocusPolicy(Qt::NoFocus);
+  }
 }
 
 void MainWindowView::changeEvent(QEvent* event) {
@@ -98,6 +116,11 @@ UputstvoView::UputstvoView(TUputstvo& uputstvo) : FormView(uputstvo) {
     // Skipped by the tab key: the button has the focus.
     memo->setFocusPolicy(Qt::NoFocus);
     memo->setTabChangesFocus(true);
+  }
+  if (auto* cause = qobject_cast<QLabel*>(WidgetOf("Uzrok"))) {
+    cause->setWordWrap(true);
+    cause->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cause->setStyleSheet(QStringLiteral("color: darkred;"));
   }
 }
 

@@ -250,6 +250,7 @@ void TForm1::TimerTimer() {
     // A file its writer has not closed yet is left for a later tick; it still
     // holds the receipts back, as every command file does.
     if (env.fs.BeingWritten(platform::JoinPath(CommandFolder(), name))) return;
+    windows->FileTaken(name);
     HandleCommandFile(*this, name);
     return;
   }
@@ -268,5 +269,6 @@ void TForm1::TimerTimer() {
   if (env.fs.BeingWritten(platform::JoinPath(ReceiptFolder(), next))) return;
   Timer.SetEnabled(false);
   receipt.bonFileName = next;
+  windows->FileTaken(next);
   Obrada();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MainForm.h"
@@ -33,6 +34,20 @@ std::string DescriptionText(const std::string& errorText) {
     start = cr + 1;
   }
   return out;
+}
+
+// The first line of a description that says something.
+std::string FirstLine(const std::string& errorText) {
+  std::size_t start = 0;
+  while (start < errorText.size() && (errorText[start] == '\r' || errorText[start] == '\n')) ++start;
+  return errorText.substr(start, errorText.find_first_of("\r\n", start) - start);
+}
+
+// The operator is told how the file ended; the silence handling may have
+// said it was given up (given, taken from TForm1::givenUp by the move).
+void Report(TForm1& f, FileEnd end, const std::optional<FileResult>& given) {
+  if (given && (end.result == FileResult::Archived || end.result == FileResult::Rejected)) end.result = *given;
+  f.windows->FileEnded(end);
 }
 
 // The longest file name the system takes, in bytes.
@@ -139,6 +154,9 @@ void MoveFailed(TForm1& f, const std::string& fileName, bool fromReceiptFolder, 
   if (!deviceHadIt && !folderTrouble && !FolderRefuses(f.env.fs, folder) &&
       f.SetAside(fileName, fromReceiptFolder, "Fajl nije moguce premestiti u folder " + folder + " (" + error + ")."))
     return;
+  // In the list before the message: the operator sees which file stays
+  // behind while reading why the bridge stopped.
+  f.windows->FileEnded({fileName, FileResult::NotMoved, false, {}, folder + " (" + error + ")", -1});
   f.windows->ShowMessage(MessageMode::Plain, "Greska",
                            "Fajl " + fileName + " nije moguce premestiti u folder " + folder + " (" + error +
                                "). Rad je zaustavljen. Proverite folder i pritisnite Start.");
@@ -156,7 +174,9 @@ bool Ended(TForm1& f, const std::string& fileName, bool fromReceiptFolder) {
   return false;
 }
 
-bool Archive(TForm1& f, const std::string& fileName, bool fromReceiptFolder, const std::string& name) {
+bool Archive(TForm1& f, const std::string& fileName, bool fromReceiptFolder, const std::string& name,
+             int64_t receiptNumber) {
+  const std::optional<FileResult> given = std::exchange(f.givenUp, std::nullopt);
   const std::string from = platform::JoinPath(InputFolder(f, fromReceiptFolder), fileName);
   const std::string day = TodayFolder(f);
   bool moved = false;
@@ -169,6 +189,9 @@ bool Archive(TForm1& f, const std::string& fileName, bool fromReceiptFolder, con
     moved = MoveKeeping(f.env.fs, from, day, FitName(name, ""));
     if (!moved) error = f.env.fs.LastError();
   }
+  // Only a file that went where it was sent is listed as archived; one
+  // that has gone from its folder went elsewhere.
+  const bool archived = moved;
   // A file that has gone from its folder has nothing left to move, and
   // nothing left to print again either.
   if (!moved && !Taken(f.env.fs, from)) moved = true;
@@ -178,18 +201,19 @@ bool Archive(TForm1& f, const std::string& fileName, bool fromReceiptFolder, con
     MoveFailed(f, fileName, fromReceiptFolder, day.empty() ? f.ArchiveFolder() : day, error, day.empty());
     return false;
   }
+  if (archived) Report(f, {fileName, FileResult::Archived, true, FitName(name, ""), {}, receiptNumber}, given);
   return Ended(f, fileName, fromReceiptFolder);
 }
 
 }  // namespace
 
 bool TForm1::Prebaci(const std::string& fileName, bool fromReceiptFolder) {
-  return Archive(*this, fileName, fromReceiptFolder, fileName);
+  return Archive(*this, fileName, fromReceiptFolder, fileName, -1);
 }
 
 bool TForm1::PrebaciTessaro(const std::string& fileName, bool fromReceiptFolder, int64_t receiptNumber) {
   return Archive(*this, fileName, fromReceiptFolder,
-                 Head(fileName, 5) + "." + std::to_string(receiptNumber) + ".bon");
+                 Head(fileName, 5) + "." + std::to_string(receiptNumber) + ".bon", receiptNumber);
 }
 
 bool TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) {
@@ -198,6 +222,8 @@ bool TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
   const std::string errName = FitName(Head(fileName, fromReceiptFolder ? 5 : 2), ".err");
   const std::string opisName = FitName(fromReceiptFolder ? Head(fileName, 5) : fileName, ".opis");
   const std::string description = DescriptionText(errorText);
+  const std::string firstLine = FirstLine(errorText);
+  const std::optional<FileResult> given = std::exchange(givenUp, std::nullopt);
   // Emptied either way: the next rejected file must not inherit these
   // messages, and a file left in place is checked afresh when taken again.
   errorText.clear();
@@ -226,6 +252,7 @@ bool TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
     MoveFailed(*this, fileName, fromReceiptFolder, errors, error);
     return false;
   }
+  Report(*this, {fileName, FileResult::Rejected, false, errName, firstLine, -1}, given);
   return Ended(*this, fileName, fromReceiptFolder);
 }
 
@@ -265,6 +292,7 @@ bool TForm1::SetAside(const std::string& fileName, bool fromReceiptFolder, const
   const std::string key = AsideKey(fileName, fromReceiptFolder);
   if (std::find(setAsideFiles.begin(), setAsideFiles.end(), key) == setAsideFiles.end()) setAsideFiles.push_back(key);
   if (!env.fs.ReplaceFileDurably(env.WorkFile(kSetAsideFile), AsideText(setAsideFiles))) return false;
+  windows->FileEnded({fileName, FileResult::SetAside, false, {}, why, -1});
   windows->ShowMessage(MessageMode::Plain, "Greska",
                          "Fajl " + fileName + " je izdvojen i vise se ne uzima: " + why + " Kada ga sredite, " +
                              "obrisite njegov red iz " + kSetAsideFile + " ili mu promenite ime.");

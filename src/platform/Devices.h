@@ -8,10 +8,17 @@
 
 namespace platform {
 
-// An error the platform raises; it ends the handler it occurs in.
+// An error the platform raises; it ends the handler it occurs in. The cause
+// is the system's own words for it ("No such file or directory"), when it
+// has any: the operator is shown that beside the bridge's own text.
 class Error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(const std::string& what, std::string cause = {})
+      : std::runtime_error(what), cause_(std::move(cause)) {}
+  const std::string& Cause() const { return cause_; }
+
+ private:
+  std::string cause_;
 };
 
 // Serial port: 57600 baud, 8 data bits, no parity, 1 stop bit, no flow
@@ -21,6 +28,9 @@ class SerialPort {
   virtual ~SerialPort();
   virtual void SetPortName(const std::string& name) = 0;
   virtual std::string PortName() const = 0;
+  // The device the port name stands for ("/dev/ttyUSB0"); the name itself
+  // where nothing maps it.
+  virtual std::string DevicePath() const { return PortName(); }
   // Opens the port; an open port stays open. Throws Error with a readable
   // text when the port cannot be opened.
   virtual void Open() = 0;
@@ -42,6 +52,8 @@ class TcpClient {
   virtual ~TcpClient();
   virtual void SetHost(const std::string& host) = 0;
   virtual std::string HostName() const = 0;
+  // Where the next Connect goes, host and port ("192.168.1.50:1024").
+  virtual std::string Address() const { return HostName() + ":1024"; }
   // Connects with a time-out in milliseconds; throws Error on failure.
   virtual void Connect(int timeoutMs) = 0;
   // Closes the connection; a blocked ReadByte returns -1.

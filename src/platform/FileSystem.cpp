@@ -345,4 +345,42 @@ bool DiskFileSystem::WriteFile(const std::string& path, const std::string& conte
   return static_cast<bool>(out) || Failed();
 }
 
+bool DiskFileSystem::WriteFileWhole(const std::string& path, const std::string& content) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string hidden = folder + "." + name + ".new";
+  // Made fresh, never written through a link left under the hidden name.
+  ::unlink(hidden.c_str());
+  const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Failed();
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < content.size();) {
+    const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) done += static_cast<std::size_t>(w);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(hidden.c_str(), path.c_str()) == 0) return true;
+  Failed();
+  ::unlink(hidden.c_str());
+  return false;
+}
+
+std::optional<DateTime> DiskFileSystem::ModifiedAt(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  std::tm tm{};
+  localtime_r(&st.st_mtime, &tm);
+  DateTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  return t;
+}
+
 }  // namespace platform

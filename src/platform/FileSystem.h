@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Devices.h"
+
 namespace platform {
 
 enum class EntryKind { File, Directory, Link, Other };
@@ -73,6 +75,17 @@ class FileSystem {
   // The system's text for why the last call that failed failed ("No space
   // left on device"); empty before any failure.
   virtual std::string LastError() const = 0;
+  // Replaces the file whole or not at all: a reader sees the old content or
+  // the new, never a part. Not flushed to disk, unlike ReplaceFileDurably:
+  // for a snapshot rewritten on every change a crash may lose the last one,
+  // which the next change puts right. Without a way to do that, a plain
+  // write.
+  virtual bool WriteFileWhole(const std::string& path, const std::string& content) { return WriteFile(path, content); }
+  // The local time the file was last written, or nothing when it is gone.
+  virtual std::optional<DateTime> ModifiedAt(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
 };
 
 // The real one, on std::filesystem and the operating system.
@@ -95,6 +108,10 @@ class DiskFileSystem : public FileSystem {
   bool IsLink(const std::string& path) override;
   bool Describe(const std::string& path, int64_t& size, int64_t& modified) override;
   std::string LastError() const override { return lastError_; }
+  // Written beside it under a hidden name (never through a link there),
+  // then renamed over it.
+  bool WriteFileWhole(const std::string& path, const std::string& content) override;
+  std::optional<DateTime> ModifiedAt(const std::string& path) override;
   // Keeps the last listing of each folder and lists again only after the
   // kernel's change notification (inotify) reported something in it, after
   // kFullListingMs in any case, and on every call where no notification

@@ -15,6 +15,12 @@ void DescribeForm(const TForm& form, std::string& title, std::string& text) {
   }
   title = form.Caption();
   text.clear();
+  // A form that says why it is shown says only that: its other texts are
+  // hints about buttons that headless mode does not have.
+  if (TControl* cause = form.FindControl("Uzrok"); cause && !cause->Caption().empty()) {
+    text = cause->Caption();
+    return;
+  }
   for (TControl* c : form.Controls())
     if (c->Kind() == ControlKind::Memo) text += c->Text();
 }

@@ -17,7 +17,8 @@ struct AnswerPolicy {
 };
 
 // The title and text a form shows: a message dialog's title line and body,
-// or a form's caption and its memo lines.
+// a form's caption and the cause it names in a control "Uzrok", or else the
+// form's caption and its memo lines.
 void DescribeForm(const TForm& form, std::string& title, std::string& text);
 // The button the policy presses on a form: "OK" when only that is offered,
 // the chosen error-choice button, otherwise the form's first visible button

@@ -39,6 +39,8 @@ class Host {
   virtual void SetBusyCursor(bool busy) { (void)busy; }
   // Opens a document with the desktop's viewer (the help file).
   virtual void OpenDocument(const std::string& path) { (void)path; }
+  // Opens a folder in the desktop's file manager.
+  virtual void OpenFolder(const std::string& path) { (void)path; }
 
   // Tray icon (shown while minimised to the tray).
   virtual void ShowTrayIcon(TForm& mainForm, const std::string& tip) { (void)mainForm; (void)tip; }

@@ -1,6 +1,8 @@
 #include "platform/System.h"
 
+#include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -62,5 +64,47 @@ int SystemRandom::Next(int range) {
   if (range <= 0) return 0;
   return std::uniform_int_distribution<int>(0, range - 1)(engine_);
 }
+
+namespace {
+
+// A write lock on the whole file. Record locks, not flock: another program
+// can ask who holds one (F_GETLK) without taking it for a moment.
+struct flock WholeFile(short type) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = 0;
+  l.l_len = 0;
+  return l;
+}
+
+}  // namespace
+
+InstanceLock::InstanceLock(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
+  struct flock l = WholeFile(F_WRLCK);
+  if (::fcntl(fd_, F_SETLK, &l) != 0) return;
+  held_ = true;
+  const std::string pid = std::to_string(ProcessId()) + "\n";
+  if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, pid.data(), pid.size(), 0);
+}
+
+InstanceLock::~InstanceLock() {
+  // Closing the file releases the lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<long> LockHolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct flock l = WholeFile(F_WRLCK);
+  const bool asked = ::fcntl(fd, F_GETLK, &l) == 0;
+  ::close(fd);
+  if (!asked || l.l_type == F_UNLCK) return std::nullopt;
+  return static_cast<long>(l.l_pid);
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
 
 }  // namespace platform

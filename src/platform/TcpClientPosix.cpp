@@ -65,6 +65,8 @@ std::string PosixTcpClient::HostName() const {
   return host_;
 }
 
+std::string PosixTcpClient::Address() const { return Describe(HostName(), Port()); }
+
 int PosixTcpClient::Port() {
   if (const char* env = std::getenv("BRELINT_TCP_PORT"); env && *env) {
     char* end = nullptr;
@@ -92,7 +94,7 @@ void PosixTcpClient::Connect(int timeoutMs) {
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
   if (int r = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); r != 0)
-    throw Error("Cannot find host " + host + ": " + ::gai_strerror(r));
+    throw Error("Cannot find host " + host + ": " + ::gai_strerror(r), ::gai_strerror(r));
 
   int error = EHOSTUNREACH;
   int fd = -1;
@@ -112,8 +114,9 @@ void PosixTcpClient::Connect(int timeoutMs) {
 
   if (fd < 0) {
     if (error == ETIMEDOUT)
-      throw Error("Connection to " + Describe(host, port) + " timed out after " + std::to_string(timeoutMs) + " ms");
-    throw Error("Cannot connect to " + Describe(host, port) + ": " + std::strerror(error));
+      throw Error("Connection to " + Describe(host, port) + " timed out after " + std::to_string(timeoutMs) + " ms",
+                  "timed out after " + std::to_string(timeoutMs) + " ms");
+    throw Error("Cannot connect to " + Describe(host, port) + ": " + std::strerror(error), std::strerror(error));
   }
   // From here on reads block: the reader thread waits in ReadByte.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -24,6 +24,7 @@ class PosixTcpClient : public TcpClient {
 
   void SetHost(const std::string& host) override;
   std::string HostName() const override;
+  std::string Address() const override;
   // Gives up after timeoutMs milliseconds in all, over every address the
   // host name has. An open connection is closed first.
   void Connect(int timeoutMs) override;

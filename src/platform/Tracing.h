@@ -22,6 +22,7 @@ class TracingSerialPort : public SerialPort {
 
   void SetPortName(const std::string& name) override { inner_.SetPortName(name); }
   std::string PortName() const override { return inner_.PortName(); }
+  std::string DevicePath() const override { return inner_.DevicePath(); }
   void Open() override { inner_.Open(); }
   void Close() override { inner_.Close(); }
   bool Connected() const override { return inner_.Connected(); }
@@ -41,6 +42,7 @@ class TracingTcpClient : public TcpClient {
 
   void SetHost(const std::string& host) override { inner_.SetHost(host); }
   std::string HostName() const override { return inner_.HostName(); }
+  std::string Address() const override { return inner_.Address(); }
   void Connect(int timeoutMs) override { inner_.Connect(timeoutMs); }
   void Disconnect() override { inner_.Disconnect(); }
   bool Connected() const override { return inner_.Connected(); }

@@ -28,7 +28,12 @@ void TForm1::OtvoriTcp(bool reconnect) {
     clientThread.reset();
   }
   Client.SetHost(hostAddress);
-  Client.Connect(3000);
+  try {
+    Client.Connect(3000);
+  } catch (const platform::Error& e) {
+    windows->LinkFailed(Client.Address(), e.Cause().empty() ? e.what() : e.Cause());
+    throw;
+  }
   clientThread = TClientHandleThread::Create(*this);
   clientThread->Resume();
   device.Choose(DeviceLink::Kind::Tcp);
@@ -40,6 +45,7 @@ void TForm1::OtvoriTcp(bool reconnect) {
     clientThread->WaitFor(2000);
   };
   device.beforeTcpWrite = [this] { ResumeReader(); };
+  windows->LinkOpened(Client.Address());
 }
 
 void TForm1::ResumeReader() {

@@ -34,6 +34,7 @@ bool IsLong(const TForm1& f) {
 // about the silence this answer has just ended.
 Answer FirstSteps(TForm1& f, bool closeDialog) {
   const Answer a = CopyAnswer(f.link);
+  f.windows->DeviceAnswered();
   if (closeDialog && f.windows->DialogShowing()) f.windows->CloseDialog();
   f.TimerKasa.SetEnabled(false);
   f.link.answerPending = false;

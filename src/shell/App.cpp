@@ -10,7 +10,8 @@ Application::Application(Env e)
       FrmKonf(env, Form1),
       frmIzvestaji(env, Form1),
       Uputstvo(env),
-      windows(Form1, Dialog, frmArt, FrmKonf, frmIzvestaji) {
+      activity(Form1),
+      windows(Form1, Dialog, frmArt, FrmKonf, frmIzvestaji, Uputstvo, activity) {
   Form1.windows = &windows;
   WireForm1();
   Form1.Dialog = &Dialog;
@@ -28,11 +29,20 @@ Application::~Application() { Form1.ForgetWindows(); }
 void Application::WireForm1() {
   TForm1& f = Form1;
   f.BtnStart.OnClick = [&f] { f.BtnStartClick(); };
-  f.BtnStart1.OnClick = [&f] { f.BtnStart1Click(); };
+  f.BtnStart1.OnClick = [&f, this] {
+    activity.OperatorStops();
+    f.BtnStart1Click();
+  };
   f.BitBtn1.OnClick = [&f] { f.BitBtn1Click(); };
   f.BtnIzvestaji.OnClick = [&f] { f.BtnIzvestajiClick(); };
   f.BtnKonfig.OnClick = [&f] { f.BtnKonfigClick(); };
   f.BitBtn2.OnClick = [&f] { f.BitBtn2Click(); };
+  // The day folder may not exist yet: then the archive itself.
+  f.BtnGreske.OnClick = [this] { env.host.OpenFolder(activity.ErrorFolder()); };
+  f.BtnArhiva.OnClick = [this, &f] {
+    const std::string day = activity.TodayFolder();
+    env.host.OpenFolder(env.fs.DirectoryExists(day) ? day : f.ArchiveFolder());
+  };
   f.Vrati1.OnClick = [&f] { f.Vratiti1Click(); };
   f.Zatvori1.OnClick = [&f] { f.Zatvori1Click(); };
   f.Timer.OnTimer = [&f] { f.TimerTimer(); };

@@ -7,9 +7,13 @@
 #include "core/Env.h"
 #include "core/MainForm.h"
 #include "reports/Izvestaji.h"
+#include "shell/Activity.h"
 #include "shell/ShellWindows.h"
 #include "shell/UputstvoUnit.h"
 #include "shell/dialogunit.h"
+
+// The program's version, as --version and the windows' captions give it.
+inline constexpr const char* kVersion = "3.5.3";
 
 class Application {
  public:
@@ -23,6 +27,8 @@ class Application {
   TFrmKonf FrmKonf;
   TfrmIzvestaji frmIzvestaji;
   TUputstvo Uputstvo;
+  // What the main window shows of the bridge's work.
+  Activity activity;
   ShellWindows windows;
 
   // Shows the main window; its first activation runs the startup load,

@@ -4,14 +4,25 @@
 #include "config/Konfiguracija.h"
 #include "core/MainForm.h"
 #include "reports/Izvestaji.h"
+#include "shell/Activity.h"
+#include "shell/UputstvoUnit.h"
 #include "shell/dialogunit.h"
 
-ShellWindows::ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf, TfrmIzvestaji& reports)
-    : form1_(form1), dialog_(dialog), art_(art), konf_(konf), reports_(reports), dialogFree_(form1.env.loop, 10) {}
+ShellWindows::ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf, TfrmIzvestaji& reports,
+                           TUputstvo& uputstvo, Activity& activity)
+    : form1_(form1),
+      dialog_(dialog),
+      art_(art),
+      konf_(konf),
+      reports_(reports),
+      uputstvo_(uputstvo),
+      activity_(activity),
+      dialogFree_(form1.env.loop, 10) {}
 
 bool ShellWindows::AskConfirm(const std::string& title, const std::string& text) {
   dialog_.SetModes(false, false);
   dialog_.Prikazi(title, text);
+  activity_.Said(title, text, dialog_.confirmed == 1 ? dialog_.Button1.Caption() : dialog_.Button2.Caption());
   return dialog_.confirmed == 1;
 }
 
@@ -40,7 +51,10 @@ void ShellWindows::ConfigurationApplied() {
 }
 
 int ShellWindows::AskChoice(const std::string& title, const std::string& text) {
-  return dialog_.AskChoice(title, text);
+  const int choice = dialog_.AskChoice(title, text);
+  const platform::TControl* buttons[] = {&dialog_.BtnErrOk, &dialog_.BtnErrStop, &dialog_.BtnRepeat};
+  activity_.Said(title, text, choice >= 1 && choice <= 3 ? buttons[choice - 1]->Caption() : std::string());
+  return choice;
 }
 
 void ShellWindows::SetChoiceCaptions(const std::string& left, const std::string& middle, const std::string& right) {
@@ -49,6 +63,7 @@ void ShellWindows::SetChoiceCaptions(const std::string& left, const std::string&
 
 void ShellWindows::ShowMessage(MessageMode mode, const std::string& title, const std::string& text) {
   if (mode != MessageMode::AsLeft) dialog_.SetModes(false, mode == MessageMode::OkOnly);
+  activity_.Said(title, text, "");
   dialog_.Prikazi(title, text);
 }
 
@@ -118,3 +133,22 @@ void ShellWindows::WhenDialogFree(std::function<void()> show) {
   };
   dialogFree_.SetEnabled(true);
 }
+
+void ShellWindows::FileTaken(const std::string& name) { activity_.FileTaken(name); }
+
+void ShellWindows::FileEnded(const FileEnd& end) { activity_.FileEnded(end); }
+
+void ShellWindows::LinkOpened(const std::string& where) {
+  uputstvo_.Uzrok.SetCaption("");
+  activity_.LinkOpened(where);
+}
+
+void ShellWindows::LinkFailed(const std::string& where, const std::string& error) {
+  activity_.LinkFailed(where, error);
+  // Under the instructions' own text, in case they come up for it.
+  uputstvo_.Uzrok.SetCaption("Uzrok: " + activity_.LinkCause());
+}
+
+void ShellWindows::WaitingForDevice(const std::string& file) { activity_.Waiting(file); }
+
+void ShellWindows::DeviceAnswered() { activity_.Answered(); }

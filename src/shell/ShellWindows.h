@@ -14,10 +14,13 @@ class TDialog;
 class TfrmArt;
 class TFrmKonf;
 class TfrmIzvestaji;
+class TUputstvo;
+class Activity;
 
 class ShellWindows : public Windows {
  public:
-  ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf, TfrmIzvestaji& reports);
+  ShellWindows(TForm1& form1, TDialog& dialog, TfrmArt& art, TFrmKonf& konf, TfrmIzvestaji& reports,
+               TUputstvo& uputstvo, Activity& activity);
 
   int AskChoice(const std::string& title, const std::string& text) override;
   void SetChoiceCaptions(const std::string& left, const std::string& middle, const std::string& right) override;
@@ -38,6 +41,12 @@ class ShellWindows : public Windows {
   bool TcpChosen() const override;
   bool SerialChosen() const override;
   void WhenDialogFree(std::function<void()> show) override;
+  void FileTaken(const std::string& name) override;
+  void FileEnded(const FileEnd& end) override;
+  void LinkOpened(const std::string& where) override;
+  void LinkFailed(const std::string& where, const std::string& error) override;
+  void WaitingForDevice(const std::string& file) override;
+  void DeviceAnswered() override;
 
  private:
   TForm1& form1_;
@@ -45,6 +54,8 @@ class ShellWindows : public Windows {
   TfrmArt& art_;
   TFrmKonf& konf_;
   TfrmIzvestaji& reports_;
+  TUputstvo& uputstvo_;
+  Activity& activity_;
   // Questions an answer could not put while the message dialog it had just
   // closed was still on screen; dialogFree_ looks every 10 ms whether it
   // has gone.

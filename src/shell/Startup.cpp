@@ -8,6 +8,7 @@
 #include "core/MainForm.h"
 #include "core/Models.h"
 #include "reports/Izvestaji.h"
+#include "shell/App.h"
 #include "shell/UputstvoUnit.h"
 
 void TForm1::ModelLayout() {
@@ -63,8 +64,8 @@ bool TForm1::StartupLoad() {
   frmIzvestaji->BtnOperateri.SetCaption("IZVESTAJ PO KASIRIMA");
 
   ResetRx();
-  SetCaption("Brelint v3.5.3");
-  Uputstvo->SetCaption("Brelint v3.5.3");
+  SetCaption(std::string("Brelint v") + kVersion);
+  Uputstvo->SetCaption(std::string("Brelint v") + kVersion);
 
   FrmKonf->UcitajSlog();
 

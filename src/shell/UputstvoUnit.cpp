@@ -5,10 +5,12 @@ using platform::ControlKind;
 TUputstvo::TUputstvo(Env& env)
     : TForm(env.host, "Uputstvo"),
       Memo1(this, ControlKind::Memo, "Memo1"),
-      BitBtn1(this, ControlKind::Button, "BitBtn1") {
-  SetSize(425, 226);
+      BitBtn1(this, ControlKind::Button, "BitBtn1"),
+      Uzrok(this, ControlKind::Label, "Uzrok") {
+  SetSize(425, 270);
   Memo1.SetBounds(0, 0, 417, 155);
   BitBtn1.SetBounds(171, 165, 75, 25);
+  Uzrok.SetBounds(8, 198, 409, 40);
   BitBtn1.OnClick = [this] { Button1Click(); };
   FormCreate();
 }

@@ -11,6 +11,8 @@ class TUputstvo : public platform::TForm {
 
   platform::TControl Memo1;
   platform::TControl BitBtn1;  // "U redu"
+  // Under the window's own text: why the device link could not be opened.
+  platform::TControl Uzrok;
 
   void FormCreate();
   void Button1Click();

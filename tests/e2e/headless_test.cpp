@@ -12,14 +12,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-const char* const kInstructions =
-    "DIALOG Brelint v3.5.3 | KORACI PRE PRVOG POKRETANJA PROGRAMA \"BRELINT\": / "
-    "1.    Pritisnite komandno dugme KONFIGURACIJA / "
-    "2.    Izvrsite konfiguraciju programa (COM port, Model kase, Broj kase...) /  / "
-    "KORACI PRE SVAKOG POKRETANJA PROGRAMA \"BRELINT\": / "
-    "1.   Fiskalna kasa mora biti povezana sa racunarom i ukljucena. / "
-    "2.   Fiskalna kasa mora biti prebacena u odgovarajuci rezim rada. -> U redu";
-
 struct HeadlessTest : ::testing::Test {
   TempDir dir;
 
@@ -61,16 +53,24 @@ struct HeadlessTest : ::testing::Test {
   }
 };
 
-TEST_F(HeadlessTest, StartRefusalsArePrintedAndTheBridgeStaysStopped) {
+// A bridge that cannot start names the cause, the device path or the
+// folder; with --once it ends with exit code 1 instead of retrying. The
+// instructions window says the cause, not its hints about buttons.
+TEST_F(HeadlessTest, AStartThatCannotBeNamesItsCauseAndOnceEndsTheProgram) {
   struct Case {
     const char* name;
-    bool device;               // the simulated device on COM1, or a path that is no port
+    bool device;                // the simulated device on COM1, or a path that is no port
     const char* missingFolder;  // removed before the start
-    std::string expected;
+    std::vector<std::string> expected;
   } cases[] = {
-      {"no port", false, nullptr, kInstructions},
+      {"wrong port path", false, nullptr,
+       {"LINK failed COM1 = " + (dir / "no-such-port") + ": No such file or directory",
+        "DIALOG Brelint v3.5.3 | Uzrok: veza COM1 = " + (dir / "no-such-port") +
+            " nije otvorena: No such file or directory -> U redu",
+        "STATUS cannot-start veza COM1 = " + (dir / "no-such-port") + " nije otvorena: No such file or directory"}},
       {"archive missing", true, "Arhiva",
-       "DIALOG Greska !!! | Nisu nadjeni svi potrebni direktorijumi!!! -> U redu"},
+       {"DIALOG Greska !!! | Nisu nadjeni svi potrebni direktorijumi!!! -> U redu",
+        "STATUS cannot-start folder arhive ne postoji: " + (dir / "Arhiva")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,14 +80,41 @@ TEST_F(HeadlessTest, StartRefusalsArePrintedAndTheBridgeStaysStopped) {
     if (device) {
       ASSERT_FALSE(device->pty.empty());
     }
-    auto bridge = Bridge(device ? device->pty : dir / "no-such-port");
-    ASSERT_TRUE(bridge->WaitForLine(c.expected, kWaitMs)) << bridge->Output();
-    EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
-    const std::vector<std::string> lines = bridge->Lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.expected), 1) << bridge->Output();
-    EXPECT_FALSE(Has(lines, "STATUS started")) << bridge->Output();
+    auto bridge = Bridge(device ? device->pty : dir / "no-such-port", {"--once"});
+    EXPECT_EQ(bridge->WaitExit(kWaitMs), 1) << bridge->Output();
+    bridge->JoinOutput();
+    std::vector<std::string> lines = bridge->Lines();
+    // The link that did open is named before the start's refusal.
+    if (device) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), "LINK open Tessaro COM1 = " + device->pty);
+      lines.erase(lines.begin());
+    }
+    EXPECT_EQ(lines, c.expected) << bridge->Output();
+    EXPECT_FALSE(Has(bridge->Lines(), "STATUS started")) << bridge->Output();
+    EXPECT_FALSE(Has(bridge->Lines(), "STATUS stopped")) << "not before a first start\n" << bridge->Output();
     if (c.missingFolder) stdfs::create_directory(dir / c.missingFolder);
   }
+}
+
+// Without --once the bridge tries again every 10 s, saying the cause only
+// when it changes, and starts once the folder is back.
+TEST_F(HeadlessTest, TheBridgeRetriesUntilTheFolderIsBack) {
+  Configure(1);
+  stdfs::remove(dir / "Arhiva");
+  Device device(1, dir.path);
+  ASSERT_FALSE(device.pty.empty());
+  auto bridge = Bridge(device.pty);
+  const std::string cause = "STATUS cannot-start folder arhive ne postoji: " + (dir / "Arhiva");
+  ASSERT_TRUE(bridge->WaitForLine(cause, kWaitMs)) << bridge->Output();
+  // One retry has gone by with the same cause.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10500));
+  stdfs::create_directory(dir / "Arhiva");
+  ASSERT_TRUE(bridge->WaitForLine("STATUS started", 12000)) << bridge->Output();
+  const std::vector<std::string> lines = bridge->Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), cause), 1) << bridge->Output();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "LINK open Tessaro COM1 = " + device.pty), 1) << bridge->Output();
+  EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
 }
 
 TEST_F(HeadlessTest, ARefusedCommandFileGoesToTheErrorFolderWithItsDescription) {
@@ -104,6 +131,32 @@ TEST_F(HeadlessTest, ARefusedCommandFileGoesToTheErrorFolderWithItsDescription) 
   EXPECT_EQ(ReadFile(dir / "IzKase/XX.err"), "1\r\n");
   EXPECT_FALSE(stdfs::exists(dir / "UKasu/XX.sys"));
   EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
+}
+
+// The command line's manners: the version and the usage on request, an
+// option not understood named in the message, and one word for a file in
+// every usage text. None of them starts a bridge.
+TEST_F(HeadlessTest, TheCommandLineNamesWhatItDoesNotUnderstand) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"--version"}, 0, {"Brelint v3.5.3"}},
+      {{"--help"}, 0, {"brelint status", "--once", "--restart-after=SEKUNDE", "articles export FAJL"}},
+      {{"--headless", "--bogus"}, 2, {"brelint: nepoznata opcija: --bogus", "Upotreba:"}},
+      {{"--headless", "--restart-after=soon"}, 2, {"nepoznata opcija: --restart-after=soon"}},
+      {{"articles"}, 2, {"articles export FAJL | brelint articles import FAJL"}},
+      {{"status", "now"}, 2, {"Upotreba: brelint status"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::string output;
+    EXPECT_EQ(RunToEnd(BRELINT_BIN, c.args, dir.path, &output), c.code) << output;
+    for (const std::string& text : c.shown) EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+    EXPECT_EQ(output.find("DATOTEKA"), std::string::npos) << output;
+    EXPECT_FALSE(stdfs::exists(dir / "brelint.status")) << "no bridge ran";
+  }
 }
 
 TEST_F(HeadlessTest, SignalsCloseAsTheMainWindowDoesAndExitCleanly) {
@@ -165,10 +218,16 @@ TEST_F(HeadlessTest, ThePrinterIsReachedOverTcp) {
   EXPECT_EQ(bridge.WaitExit(kWaitMs), 0) << bridge.Output();
   EXPECT_EQ(printer.Stop(), 0) << printer.Output();
 
+  EXPECT_TRUE(bridge.WaitForLine("LINK open Lumora 127.0.0.1:" + port, kWaitMs)) << bridge.Output();
+
   // No printer on that port any more.
   Child alone(BRELINT_BIN, {"--headless"}, dir.path,
               {"BRELINT_TCP_PORT=" + port, "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
-  EXPECT_TRUE(alone.WaitForLine(kInstructions, kWaitMs)) << alone.Output();
+  EXPECT_TRUE(alone.WaitForLine("LINK failed 127.0.0.1:" + port + ": Connection refused", kWaitMs)) << alone.Output();
+  EXPECT_TRUE(alone.WaitForLine("DIALOG Brelint v3.5.3 | Uzrok: veza 127.0.0.1:" + port +
+                                    " nije otvorena: Connection refused -> U redu",
+                                kWaitMs))
+      << alone.Output();
   alone.Signal(SIGTERM);
   EXPECT_EQ(alone.WaitExit(kWaitMs), 0) << alone.Output();
 }

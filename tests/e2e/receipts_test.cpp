@@ -48,11 +48,17 @@ struct ReceiptsTest : ::testing::Test {
     return device;
   }
 
-  std::unique_ptr<Child> StartBridge(const std::string& pty, int choice = 1) {
+  std::unique_ptr<Child> StartBridge(const std::string& pty, int choice = 1, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"--headless", "--choice=" + std::to_string(choice)};
+    args.insert(args.end(), more.begin(), more.end());
     return std::make_unique<Child>(
-        BRELINT_BIN, std::vector<std::string>{"--headless", "--choice=" + std::to_string(choice)}, dir.path,
+        BRELINT_BIN, args, dir.path,
         std::vector<std::string>{"BRELINT_COM1=" + pty, "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
   }
+
+  // `brelint status` in the working directory: its exit code, and its
+  // output into output.
+  int Status(std::string& output) { return RunToEnd(BRELINT_BIN, {"status"}, dir.path, &output); }
 
   // Drops a receipt file and waits for the file the bridge makes of it.
   // Waits for the result file. For a refusal that is the .err file: the
@@ -86,9 +92,15 @@ TEST_P(EveryModel, ReceiptsEndInArchiveOrErrorFolderAndTheJournalHoldsTheArchive
   // first.
   const std::vector<Item> first = model == 2 ? std::vector<Item>{kKnown} : std::vector<Item>{kKnown, kNew};
   ASSERT_TRUE(Handle(*bridge, "00001.bon", Receipt(first), day + (numbered ? "00001.1.bon" : "00001.bon")));
+  // Every model reports the end of a file alike.
+  EXPECT_TRUE(bridge->WaitForLine(std::string("FILE 00001.bon archived ") + (numbered ? "00001.1.bon" : "00001.bon"),
+                                  kWaitMs))
+      << bridge->Output();
   // A file of a header line alone is refused.
   ASSERT_TRUE(Handle(*bridge, "00002.bon", "100010120251230000000007\r\n", "IzKase/00002.err"));
   EXPECT_EQ(ReadFile(dir / "IzKase/00002.opis"), "\r\nU bonu ne postoji nijedan red.\r\n");
+  EXPECT_TRUE(bridge->WaitForLine("FILE 00002.bon rejected U bonu ne postoji nijedan red.", kWaitMs))
+      << bridge->Output();
   EXPECT_TRUE(WaitForFile(dir / "IzKase/00002.err", kWaitMs));
   std::vector<std::string> sold;
   if (model == 2) {
@@ -138,5 +150,108 @@ TEST_F(ReceiptsTest, RefusedSaleGoesToTheErrorFolderOnContinue) {
   EXPECT_EQ(device->child->Stop(), 0);
   EXPECT_EQ(Journal("RECEIPT CLOSED").size(), 1u) << ReadFile(dir / "journal.txt");
 }
+
+// A printed receipt whose move fails (today's folder in the archive is a
+// link, which is never followed) stays in its folder: it is listed with the
+// folder and the cause, the bridge stops saying why and `brelint status`
+// shows both. Started again after --restart-after, the default of
+// --interrupted gives the receipt up into the error folder unprinted.
+TEST_F(ReceiptsTest, AFailedMoveStopsTheBridgeWithItsCauseAndTheRestartSettlesTheFile) {
+  Prepare(1);
+  stdfs::create_directory(dir / "elsewhere");
+  stdfs::create_directory_symlink(dir / "elsewhere", dir / ("Arhiva/" + Today()));
+  auto device = StartDevice(1);
+  ASSERT_FALSE(device->pty.empty()) << device->child->Output();
+  auto bridge = StartBridge(device->pty, 1, {"--restart-after=3"});
+  ASSERT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs)) << bridge->Output();
+
+  WriteFile(dir / "Bon/00001.bon", Receipt({kKnown}));
+  const std::string cause = (dir / "Arhiva") + " (dnevni folder je simbolicka veza)";
+  ASSERT_TRUE(bridge->WaitForLine("FILE 00001.bon not-moved " + cause, kWaitMs)) << bridge->Output();
+  const auto stopped = bridge->WaitForLine("STATUS stopped Greska Fajl 00001.bon nije moguce premestiti u folder " +
+                                               cause + ". Rad je zaustavljen. Proverite folder i pritisnite Start.",
+                                           kWaitMs);
+  ASSERT_TRUE(stopped) << bridge->Output();
+  std::string status;
+  EXPECT_EQ(Status(status), 1) << status;
+  EXPECT_NE(status.find("Stanje: zaustavljen"), std::string::npos) << status;
+  EXPECT_NE(status.find("00001.bon  nije premesten u " + cause + ", rad zaustavljen"), std::string::npos) << status;
+  EXPECT_NE(status.find(", nije premesteno 1"), std::string::npos) << status;
+  EXPECT_TRUE(stdfs::exists(dir / "Bon/00001.bon"));
+  EXPECT_TRUE(stdfs::is_empty(dir / "elsewhere"));
+
+  ASSERT_TRUE(bridge->WaitForLine("FILE 00001.bon rejected Rad mosta je prekinut dok je uredjaj radio na ovom fajlu. "
+                                  "Proverite na uredjaju da li je odstampan.",
+                                  kWaitMs, *stopped + 1))
+      << bridge->Output();
+  EXPECT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs, *stopped + 1)) << bridge->Output();
+  EXPECT_TRUE(WaitForFile(dir / "IzKase/00001.err", kWaitMs));
+  EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
+  EXPECT_EQ(device->child->Stop(), 0);
+  EXPECT_EQ(Journal("RECEIPT CLOSED").size(), 1u) << "printed once" << ReadFile(dir / "journal.txt");
+}
+
+// A sale the device never answers: after one answer period the bridge
+// says it waits, after four sends the operator decides. "Nastavi" archives
+// the receipt under number 0 and goes on; "Zaustavi" gives it up into the
+// error folder and stops, and --restart-after starts the bridge again.
+// `brelint status` follows it all, and a second bridge is refused meanwhile.
+class SilentDevice : public ReceiptsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SilentDevice, TheWaitTheGivingUpAndTheStatusAreReported) {
+  const int choice = GetParam();
+  extraScript = "on 0x0B silent 4\n";
+  Prepare(1);
+  auto device = StartDevice(1);
+  ASSERT_FALSE(device->pty.empty()) << device->child->Output();
+  auto bridge = StartBridge(device->pty, choice, {"--restart-after=1"});
+  ASSERT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs)) << bridge->Output();
+  std::string status;
+  EXPECT_EQ(Status(status), 0) << status;
+  EXPECT_NE(status.find("Stanje: radi"), std::string::npos) << status;
+  EXPECT_NE(status.find("Veza: Tessaro, COM1 = " + device->pty), std::string::npos) << status;
+
+  // A second bridge, and a report that would drive the same device.
+  for (const std::vector<std::string>& second : {std::vector<std::string>{"--headless"}, {"report", "daily"}}) {
+    std::string output;
+    EXPECT_EQ(RunToEnd(BRELINT_BIN, second, dir.path, &output), 1) << output;
+    EXPECT_NE(output.find("vec radi Brelint (pid " + std::to_string(bridge->Pid()) + ")"), std::string::npos)
+        << output;
+  }
+
+  WriteFile(dir / "Bon/00001.bon", Receipt({kKnown}));
+  ASSERT_TRUE(bridge->WaitForLine("STATUS waiting 00001.bon", kWaitMs)) << bridge->Output();
+  EXPECT_EQ(Status(status), 1) << status;
+  EXPECT_NE(status.find("Stanje: ceka uredjaj, u obradi 00001.bon"), std::string::npos) << status;
+
+  if (choice == 1) {
+    ASSERT_TRUE(bridge->WaitForLine("FILE 00001.bon given-up uredjaj ne odgovara, u arhivi 00001.0.bon", 20000))
+        << bridge->Output();
+    EXPECT_TRUE(WaitForFile(dir / ("Arhiva/" + Today() + "/00001.0.bon"), kWaitMs));
+    EXPECT_TRUE(bridge->WaitForLine("STATUS running", kWaitMs)) << bridge->Output();
+  } else {
+    ASSERT_TRUE(bridge->WaitForLine("FILE 00001.bon given-up operater je izabrao Zaustavi, u folderu gresaka 00001.err",
+                                    20000))
+        << bridge->Output();
+    const auto stopped = bridge->WaitForLine(
+        "STATUS stopped Zaustavi: Greska! Doslo je do prekida u kominikaciji.", kWaitMs);
+    ASSERT_TRUE(stopped) << bridge->Output();
+    EXPECT_EQ(Status(status), 1) << status;
+    EXPECT_NE(status.find("prekinut (Zaustavi), u greskama 00001.err"), std::string::npos) << status;
+    EXPECT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs, *stopped + 1)) << bridge->Output();
+  }
+  EXPECT_EQ(Status(status), 0) << status;
+  EXPECT_NE(status.find("Danas: arhivirano 0, odbijeno 0, bez odgovora " + std::string(choice == 1 ? "1" : "0") +
+                        ", prekinuo operater " + (choice == 1 ? "0" : "1")),
+            std::string::npos)
+      << status;
+
+  EXPECT_EQ(bridge->Stop(), 0) << bridge->Output();
+  EXPECT_EQ(Status(status), 3) << status;
+  EXPECT_NE(status.find("Brelint ne radi u ovom direktorijumu."), std::string::npos) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, SilentDevice, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Nastavi" : "Zaustavi"; });
 
 }  // namespace

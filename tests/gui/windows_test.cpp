@@ -1,5 +1,9 @@
 // The windows as the operator uses them: buttons clicked, fields typed into,
 // every message read from the window that shows it.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <QCheckBox>
@@ -14,6 +18,7 @@
 #include "gui/GuiFixture.h"
 #include "platform/Cp1251.h"
 #include "shell/dialogunit.h"
+#include "support/SimLink.h"
 
 using namespace gui_test;
 
@@ -68,7 +73,7 @@ TEST_F(WindowsTest, StartAndStopShowOneOfTheTwoButtonsAndLockTheOthersWhileStart
   EXPECT_EQ(MainState(), "Stop -BitBtn1 -BtnKonfig -BtnIzvestaji");
   EXPECT_TRUE(f().Timer.Enabled());
   EXPECT_EQ(windows->Main().windowTitle(), QStringLiteral("Brelint v3.5.3"));
-  EXPECT_EQ(windows->Main().size(), QSize(300, 290));
+  EXPECT_EQ(windows->Main().size(), QSize(300, 590));
 }
 
 TEST_F(WindowsTest, EachStartRefusalIsShownInTheMessageDialog) {
@@ -377,6 +382,148 @@ TEST_F(WindowsTest, TheTrayMenuRestoresAndCloses) {
   minimise();
   host.TrayMenu()->actions()[1]->trigger();
   EXPECT_TRUE(host.QuitRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// The main window below its buttons, as the operator glances at it: the
+// status line, the link with the device's last answer, today's totals and
+// the last files, newest first; after a restart the list comes back from
+// the archive's day folder and the error folder.
+struct ActivityTest : GuiFixture {
+  std::unique_ptr<testsupport::SimLink> sim;
+  std::vector<std::string> openedFolders;
+
+  void TearDown() override {
+    sim.reset();
+    GuiFixture::TearDown();
+  }
+
+  // The program on model 1 against the simulated Tessaro on COM2 (the stored record's port); the
+  // windows are up before the startup load runs.
+  void Launch() {
+    windows.reset();
+    sim.reset();
+    port.Close();
+    port.devicePath = "/dev/ttyUSB0";
+    CreateApp();
+    StoreRecord(1, 0, 0);
+    devsim::Options options;
+    options.model = 1;
+    options.anyFactoryNumber = true;
+    sim = std::make_unique<testsupport::SimLink>(loop, port, options);
+    windows = std::make_unique<gui::Windows>(*app, host);
+    host.onOpenFolder = [this](const std::string& path) { openedFolders.push_back(path); };
+  }
+
+  std::string Text(const char* name) {
+    auto* label = qobject_cast<QLabel*>(windows->Main().WidgetOf(name));
+    return label ? label->text().toStdString() : "(no " + std::string(name) + ")";
+  }
+  // The file list without the times in front.
+  std::vector<std::string> Files() {
+    std::vector<std::string> out;
+    auto* list = qobject_cast<QPlainTextEdit*>(windows->Main().WidgetOf("MemoFajlovi"));
+    if (!list) return {"(no list)"};
+    for (const QString& line : list->toPlainText().split('\n', Qt::SkipEmptyParts))
+      out.push_back(line.mid(10).toStdString());
+    return out;
+  }
+  void Drop(const std::string& name, const std::string& content) { Write(bon + "/" + name, content); }
+
+  static std::string Receipt() {
+    return "100" "01012025" "1230" "0000000" "07\r\n"
+           "200HLEB                                 5000    1000008600000000017 2\r\n"
+           "300    5000 0\r\n";
+  }
+  // A file's time set to the test clock's day: the error folder counts
+  // only today's files.
+  static void Touch(const std::string& path, int day, int hour) {
+    std::tm tm{};
+    tm.tm_year = (day == 31 ? 2024 : 2025) - 1900;
+    tm.tm_mon = day == 31 ? 11 : 0;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_isdst = -1;
+    const struct timespec at[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), at, 0), 0) << path;
+  }
+};
+
+TEST_F(ActivityTest, TheMainWindowShowsTheFilesAndTheDeviceAsTheyGo) {
+  Launch();
+  EXPECT_EQ(Text("LblStanje"), "Stanje: zaustavljen");
+  app->Run();
+  EXPECT_EQ(Text("LblStanje"), "Stanje: radi");
+  EXPECT_EQ(Text("LblVeza"), "Tessaro, COM2 = /dev/ttyUSB0, jos bez odgovora");
+  EXPECT_EQ(Text("LblDanas"), "Danas: arhivirano 0, odbijeno 0, bez odgovora 0, prekinuo operater 0");
+
+  Drop("00001.bon", Receipt());
+  loop.Advance(40);
+  EXPECT_EQ(Text("LblStanje"), "Stanje: radi, u obradi 00001.bon");
+  loop.Advance(3000);
+  EXPECT_EQ(Text("LblStanje"), "Stanje: radi");
+  EXPECT_EQ(Text("LblVeza").rfind("Tessaro, COM2 = /dev/ttyUSB0, odgovor u 08:00:0", 0), 0u) << Text("LblVeza");
+
+  // A header line alone is refused before anything is sent.
+  Drop("00002.bon", "100010120251230000000007\r\n");
+  loop.Advance(100);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"00002.bon  odbijen: U bonu ne postoji nijedan red.",
+                                               "00001.bon  arhiviran, racun 1"}));
+  EXPECT_EQ(Text("LblDanas"), "Danas: arhivirano 1, odbijeno 1, bez odgovora 0, prekinuo operater 0");
+
+  // The device falls silent: after one answer period the bridge waits for
+  // it, after four sends the operator chooses "Nastavi".
+  sim->muted = true;
+  Drop("00003.bon", Receipt());
+  loop.Advance(3100);
+  EXPECT_EQ(Text("LblStanje"), "Stanje: ceka uredjaj, u obradi 00003.bon");
+  ThenPress("Nastavi");
+  loop.Advance(10000);
+  EXPECT_EQ(Text("LblStanje"), "Stanje: radi");
+  ASSERT_FALSE(Files().empty());
+  EXPECT_EQ(Files().front(), "00003.bon  bez odgovora uredjaja, u arhivi 00003.0.bon");
+  EXPECT_EQ(Text("LblDanas"), "Danas: arhivirano 1, odbijeno 1, bez odgovora 1, prekinuo operater 0");
+
+  Click(MainButton("BtnGreske"));
+  Click(MainButton("BtnArhiva"));
+  EXPECT_EQ(openedFolders, (std::vector<std::string>{greska, arhiva + "/1-1-2025"}));
+
+  Click(MainButton("BtnStart1"));
+  EXPECT_EQ(Text("LblStanje"), "Stanje: zaustavljen");
+
+  // A restart finds today's files in the folders; an error file of another
+  // day is not today's.
+  Touch(greska + "/00002.opis", 1, 9);
+  Touch(arhiva + "/1-1-2025/00001.1.bon", 1, 8);
+  Touch(arhiva + "/1-1-2025/00003.0.bon", 1, 10);
+  Write(greska + "/00009.opis", "\r\nStari racun\r\n");
+  Touch(greska + "/00009.opis", 31, 12);
+  Launch();
+  app->Run();
+  EXPECT_EQ(Files(), (std::vector<std::string>{"00003.bon  bez odgovora uredjaja, u arhivi 00003.0.bon",
+                                               "00002.bon  odbijen: U bonu ne postoji nijedan red.",
+                                               "00001.bon  arhiviran, racun 1"}));
+  EXPECT_EQ(Text("LblDanas"), "Danas: arhivirano 1, odbijeno 1, bez odgovora 1, prekinuo operater 0");
+}
+
+// A port that does not open: the status line names it, and so do the
+// instructions under their own text.
+TEST_F(ActivityTest, ALinkThatDoesNotOpenIsNamedWithItsCause) {
+  Launch();
+  port.openError = "Cannot open COM2";
+  std::string cause;
+  Then([&](QWidget& w) {
+    if (auto* label = w.findChild<QLabel*>(QStringLiteral("Uzrok"))) cause = label->text().toStdString();
+    Press(w, "U redu");
+  });
+  app->Run();
+  EXPECT_EQ(Text("LblStanje"), "Stanje: zaustavljen");
+  EXPECT_EQ(Text("LblVeza"), "Greska: veza COM2 = /dev/ttyUSB0 nije otvorena: Cannot open COM2");
+  EXPECT_EQ(cause, "Uzrok: veza COM2 = /dev/ttyUSB0 nije otvorena: Cannot open COM2");
+  port.openError.clear();
 }
 
 }  // namespace

@@ -56,6 +56,20 @@ class RecordingWindows : public Windows {
   bool TcpChosen() const override { return live.tcpLink; }
   bool SerialChosen() const override { return live.serialLink; }
   void WhenDialogFree(std::function<void()> show) override { show(); }
+  void FileTaken(const std::string& name) override { calls.push_back("taken " + name); }
+  void FileEnded(const FileEnd& end) override {
+    static const char* kResult[] = {"archived", "rejected", "silence", "operator", "set-aside", "not-moved"};
+    calls.push_back("ended " + end.name + " " + kResult[static_cast<int>(end.result)] + " " + end.place +
+                    (end.description.empty() ? "" : " | " + end.description));
+  }
+  void LinkOpened(const std::string& where) override { calls.push_back("link open " + where); }
+  void LinkFailed(const std::string& where, const std::string& error) override {
+    calls.push_back("link failed " + where + ": " + error);
+  }
+  void WaitingForDevice(const std::string& file) override { calls.push_back("waiting " + file); }
+  void DeviceAnswered() override { answers++; }
+  // Answers recognised, counted rather than listed: a receipt has many.
+  int answers = 0;
 };
 
 }  // namespace testsupport

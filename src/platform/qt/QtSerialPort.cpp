@@ -59,7 +59,7 @@ void QtSerialPort::Open() {
   if (!port_->open(QIODevice::ReadWrite)) {
     const std::string reason = port_->errorString().toStdString();
     port_->clearError();
-    throw Error("Cannot open " + name_ + " (" + path + "): " + reason);
+    throw Error("Cannot open " + name_ + " (" + path + "): " + reason, reason);
   }
   // The device needs the modem lines off. A pseudo-terminal has none and
   // refuses; that is no reason to give up the port.

@@ -21,6 +21,7 @@ class QtSerialPort : public SerialPort {
 
   void SetPortName(const std::string& name) override;
   std::string PortName() const override;
+  std::string DevicePath() const override { return DevicePath(name_); }
   void Open() override;
   void Close() override;
   bool Connected() const override;

@@ -57,9 +57,13 @@ class FakeSerialPort : public SerialPort {
  public:
   void SetPortName(const std::string& name) override { name_ = name; }
   std::string PortName() const override { return name_; }
+  std::string DevicePath() const override { return devicePath.empty() ? name_ : devicePath; }
   void Open() override;
   void Close() override;
   bool Connected() const override { return open_; }
+
+  // The device the port name stands for; the name itself when empty.
+  std::string devicePath;
   void Write(const uint8_t* data, int count) override;
   void WriteStr(const std::string& bytes) override;
   std::string ReadStr(int count) override;

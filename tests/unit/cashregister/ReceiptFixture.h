@@ -113,13 +113,9 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
 
   platform::DataSet& table() { return app->frmArt.setArtikli; }
 
-  // The bridge configured for the model, the local table and the device's
-  // memory holding the same rows, and Start pressed.
-  void Start(int model, const std::vector<Row>& rows, devsim::Options options = {}, bool pressStart = true) {
-    sim.reset();
-    app.reset();
-    port.Close();
-    port.writes.clear();
+  // A fresh bridge on the working directory, configured for the model on
+  // the serial line, nothing started.
+  void Configure(int model) {
     CreateApp();
     EnterFolders();
     TFrmKonf& k = app->FrmKonf;
@@ -130,6 +126,16 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
     k.CBIsprazniBonFolder.SetItemIndex(0);
     f().modelIndex = model;
     f().factoryNumber = "000123";
+  }
+
+  // The bridge configured for the model, the local table and the device's
+  // memory holding the same rows, and Start pressed.
+  void Start(int model, const std::vector<Row>& rows, devsim::Options options = {}, bool pressStart = true) {
+    sim.reset();
+    app.reset();
+    port.Close();
+    port.writes.clear();
+    Configure(model);
     f().link.frameSequence = 11;
     options.model = model;
     options.factoryNumber = "000123";

@@ -19,16 +19,7 @@ struct Reliability : ReceiptFixture {
   void NewRun(int model) {
     app.reset();
     port.Close();
-    CreateApp();
-    EnterFolders();
-    TFrmKonf& k = app->FrmKonf;
-    k.EdtDuzina.SetText("33");
-    k.EdtBroj.SetText("000123");
-    k.rbCOM.SetChecked(true);
-    k.CBModel.SetItemIndex(model - 1);
-    k.CBIsprazniBonFolder.SetItemIndex(0);
-    f().modelIndex = model;
-    f().factoryNumber = "000123";
+    Configure(model);
   }
   size_t Closed() const {
     size_t n = 0;

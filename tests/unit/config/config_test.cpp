@@ -163,10 +163,12 @@ TEST_F(ConfigTest, StartupLoadShowsTheInstructionsWhenTheLinkFails) {
     const char* what;
     int link;
     bool buttonsEnabled;
+    // The instructions name the cause in place of their button hints.
+    std::string cause;
   } cases[] = {
-      {"opening raises an error", 0, false},
-      {"port only stays closed", 0, true},
-      {"connection refused", 1, false},
+      {"opening raises an error", 0, false, "Uzrok: veza COM2 = COM2 nije otvorena: COM2: no such device"},
+      {"port only stays closed", 0, true, "Uzrok: veza COM2 = COM2 nije otvorena: port je ostao zatvoren"},
+      {"connection refused", 1, false, "Uzrok: veza 0.0.0.0:1024 nije otvorena: connection refused"},
   };
   for (const Case& c : cases) {
     StoreSerialModel1(c.link);
@@ -182,7 +184,7 @@ TEST_F(ConfigTest, StartupLoadShowsTheInstructionsWhenTheLinkFails) {
     tcp.connectError = "connection refused";
     const size_t mark = host.shown.size();
     app->Run();
-    EXPECT_EQ(MessagesSince(mark), std::vector<std::string>{"Brelint v3.5.3|" + app->Uputstvo.Memo1.Text()}) << c.what;
+    EXPECT_EQ(MessagesSince(mark), std::vector<std::string>{"Brelint v3.5.3|" + c.cause}) << c.what;
     EXPECT_EQ(f().BtnStart.Enabled(), c.buttonsEnabled) << c.what;
     EXPECT_EQ(f().BitBtn1.Enabled(), c.buttonsEnabled) << c.what;
     EXPECT_EQ(f().BtnIzvestaji.Enabled(), c.buttonsEnabled) << c.what;
