@@ -111,6 +111,7 @@ void TForm1::Provera(int index) {
   if (modelIndex == 4) {
     if (receipt.receiptInProgress && !Journaled(journal.Acknowledged(index, line.tag == kTagEnd))) return;
     if (line.tag != kTagItem) {
+      if (!intake::SyncArticles(*this)) return;
       Placanje(line);
       return;
     }
@@ -141,6 +142,7 @@ void TForm1::Provera(int index) {
   // table is looked at, so that the article that has just filled the table
   // is still sold; the next item or receipt finds the table full.
   if (line.tag != kTagItem) {
+    if (!intake::SyncArticles(*this)) return;
     Send();
     return;
   }

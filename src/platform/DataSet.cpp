@@ -697,6 +697,8 @@ struct DataSet::Impl {
   // is used only while the path still names the file it was opened on, in
   // the process that opened it.
   std::unique_ptr<Db> kept;
+  bool keptWal = false;
+  bool unsynced = false;  // commits in the log since its last sync
   std::string keptKey, keptPath;
   pid_t keptPid = 0;
   dev_t keptDev = 0;
@@ -728,12 +730,23 @@ struct DataSet::Impl {
     auto db = std::make_unique<Db>(path, SQLITE_OPEN_READWRITE);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw SqlError(SQLITE_CANTOPEN, std::strerror(errno));
-    // A commit is durable once its pages are in the log and the log is
-    // synced; the file itself follows at checkpoints. Where the log cannot
-    // be had (no shared memory on the file system), the rollback journal
-    // stays, with its own syncs.
-    db->Exec("PRAGMA journal_mode=WAL");
-    db->Exec("PRAGMA synchronous=FULL");
+    // A commit is whole once its pages are in the log: a killed process
+    // leaves the old rows or the new ones. The log is not synced per
+    // commit (the article check saves once per article written, on the
+    // way to the next frame); SyncSaves syncs it once for all of them, and
+    // every checkpoint does. Where the log cannot be had (no shared memory
+    // on the file system), the rollback journal stays, with all its syncs.
+    bool wal = false;
+    {
+      Stmt mode(*db, "PRAGMA journal_mode=WAL");
+      if (mode.Step()) {
+        const auto* m = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+        wal = m && std::strcmp(m, "wal") == 0;
+      }
+    }
+    db->Exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+    keptWal = wal;
+    unsynced = false;
     kept = std::move(db);
     keptKey = key;
     keptPath = path;
@@ -1079,6 +1092,7 @@ struct DataSet::Impl {
       gen.Bind(1, generation + 1);
       gen.Run();
       db.Exec("COMMIT");
+      unsynced = keptWal;
       lastSave = {afterWrite - afterRemoval, afterRemoval - start, false};
     } catch (const SqlError& e) {
       if (kept && sqlite3_get_autocommit(kept->get()) == 0) sqlite3_exec(kept->get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1381,6 +1395,17 @@ void DataSet::SaveToFile(const std::string& path) {
   if (IsRefused(key, path)) throw EDataSetFileError(NotOverwrittenText(path));
   if (!m.file.empty() && key == m.fileKey && FileExists(path) && m.SaveChanges(path)) return;
   m.SaveWhole(path, key);
+}
+
+void DataSet::SyncSaves() {
+  Impl& m = *impl_;
+  if (!m.kept || !m.unsynced) return;
+  try {
+    SyncPath(m.keptPath + "-wal", false);
+  } catch (const SqlError& e) {
+    throw EDataSetFileError(CannotSaveText(m.keptPath, e.what()));
+  }
+  m.unsynced = false;
 }
 
 bool DataSet::Modified() const { return impl_->Modified(); }
