@@ -24,12 +24,15 @@ struct Signals {
   static inline std::vector<std::string>* complaints = nullptr;
   QtMessageHandler previous = nullptr;
 
+  // The connections end with this object: the model outlives it.
+  QObject context;
+
   explicit Signals(Model& m) {
-    QObject::connect(&m, &QAbstractItemModel::modelReset, [this] { ++resets; });
-    QObject::connect(&m, &QAbstractItemModel::rowsInserted, [this] { ++inserted; });
-    QObject::connect(&m, &QAbstractItemModel::rowsRemoved, [this] { ++removed; });
-    QObject::connect(&m, &QAbstractItemModel::rowsMoved, [this] { ++moved; });
-    QObject::connect(&m, &QAbstractItemModel::dataChanged, [this](const QModelIndex& a, const QModelIndex& b) {
+    QObject::connect(&m, &QAbstractItemModel::modelReset, &context, [this] { ++resets; });
+    QObject::connect(&m, &QAbstractItemModel::rowsInserted, &context, [this] { ++inserted; });
+    QObject::connect(&m, &QAbstractItemModel::rowsRemoved, &context, [this] { ++removed; });
+    QObject::connect(&m, &QAbstractItemModel::rowsMoved, &context, [this] { ++moved; });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, &context, [this](const QModelIndex& a, const QModelIndex& b) {
       ++changes;
       widestChange = std::max(widestChange, b.row() - a.row() + 1);
     });
