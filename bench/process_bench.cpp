@@ -57,7 +57,10 @@ int64_t Wakeups(pid_t pid) {
 }
 
 // A working directory with the four folders, the configuration for the
-// Tessaro on COM1 and an article table of the given size.
+// Tessaro on COM1 and an article table of the given size, in the form the
+// program keeps it (a 32-bit SIFRA, numbered as the articles were added):
+// a table of the old 16-bit form would be rewritten by the first start, a
+// migration done once, not what every start costs.
 struct Setup {
   std::string dir;
   explicit Setup(int rows) {
@@ -74,7 +77,7 @@ struct Setup {
     config.pid = -1;
     platform::DataSet t("setArtikli", {
                                           {"KSIFRA", platform::FieldType::String, 20},
-                                          {"SIFRA", platform::FieldType::Int16},
+                                          {"SIFRA", platform::FieldType::Int32},
                                           {"BARKOD", platform::FieldType::String, 13},
                                           {"NAZIV", platform::FieldType::String, 36},
                                           {"CENA", platform::FieldType::Float},
@@ -85,7 +88,7 @@ struct Setup {
       const std::string n = std::to_string(i);
       t.Append();
       t.FieldByName("KSIFRA").SetAsString(std::string(13 - n.size(), '0') + n);
-      t.FieldByName("SIFRA").SetAsInteger(1 + (i - 1) % 32000);
+      t.FieldByName("SIFRA").SetAsInteger(i);
       t.FieldByName("BARKOD").SetAsString("860" + std::string(10 - n.size(), '0') + n);
       t.FieldByName("NAZIV").SetAsString("ARTIKAL " + n);
       t.FieldByName("CENA").SetAsFloat(i * 0.5 + 89.9);
@@ -140,7 +143,7 @@ void BM_StartUp(benchmark::State& state) {
 // Idle: started, empty folders, for a fixed time.
 void BM_Idle(benchmark::State& state) {
   const Setup setup(10);
-  constexpr int kSeconds = 10;
+  constexpr int kSeconds = 60;
   for (auto _ : state) {
     Running r(setup, nullptr);
     if (!r.started) {

@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target brelint_bench
+# At most four jobs: the machine may be shared, and the figures with it.
+cmake --build build-bench -j4 --target brelint_bench
 echo "== $(date -I), $(nproc) cores"
 build-bench/brelint_bench --benchmark_color=false "$@"

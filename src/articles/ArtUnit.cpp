@@ -105,13 +105,16 @@ void TfrmArt::BtnPonistiClick() {
 }
 
 void TfrmArt::BtnWriteClick() {
+  // What the operator saved by hand is on the disk when the click is over.
   setArtikli.SaveToFile(ArticleFile(env_));
+  setArtikli.SyncSaves();
   // The keyboard focus goes back to the grid; the window follows DBGrid1.
 }
 
 void TfrmArt::FormClose() {
   form1_.articleLoop.articleWindowClosed = true;
   setArtikli.SaveToFile(ArticleFile(env_));
+  setArtikli.SyncSaves();
 }
 
 void TfrmArt::DBGrid1ColExit(const std::string& columnName) {

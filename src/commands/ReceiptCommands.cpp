@@ -1,5 +1,7 @@
 // The receipt frames: one per receipt line, each sent when the device has
 // answered the one before.
+#include <algorithm>
+
 #include "commands/Commands.h"
 #include "core/Frames.h"
 #include "core/MainForm.h"
@@ -137,7 +139,12 @@ bool BuildPlacanje(TForm1& form, const racun& line, Frame& f, int& pauseMs) {
   return true;
 }
 
+// The device's pause before a line, counted from the answer before it when
+// that is known: what the bridge did since then is part of the pause.
 void Pause(TForm1& form, int ms) {
+  const int64_t answeredAt = form.receipt.answeredAtMs;
+  form.receipt.answeredAtMs = -1;
+  if (answeredAt >= 0) ms -= static_cast<int>(std::clamp<int64_t>(form.env.loop.NowMs() - answeredAt, 0, ms));
   if (ms > 0) form.env.loop.Sleep(ms);
 }
 
@@ -203,6 +210,11 @@ void NextLine(TForm1& f) {
   // After the end marker there is no line left to send.
   if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return;
   racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
+  f.receipt.answeredAtMs = f.env.loop.NowMs();
+  struct PauseFromAnswer {
+    TForm1& f;
+    ~PauseFromAnswer() { f.receipt.answeredAtMs = -1; }
+  } onlyForThisLine{f};
   // The lines acknowledged so far, on disk before the next one goes.
   if (!f.Journaled(f.journal.Acknowledged(f.receipt.stepIndex, line.tag == kTagEnd))) return;
   switch (line.tag) {

@@ -91,6 +91,11 @@ struct ReceiptState {
   std::string movedArticleBarcode;
   // Fiscal printer: the next free article number of the device.
   int32_t nextArticleNumber = 0;
+  // While the line after an answer is being sent: when the bridge took it
+  // up (the loop's clock). The pause a device needs before a line counts
+  // from there, so the record of the acknowledged lines, written first,
+  // adds nothing to the receipt's time. -1 otherwise: the whole pause.
+  int64_t answeredAtMs = -1;
 };
 
 // The command file in hand, and the printer's reports.

@@ -71,4 +71,17 @@ bool SaveArticles(TForm1& f) {
 }
 
 
+bool SyncArticles(TForm1& f) {
+  try {
+    f.setArtikli.SyncSaves();
+    return true;
+  } catch (const std::exception& e) {
+    f.windows->ShowMessage(MessageMode::Plain, "Greska",
+                             std::string("Nije moguce sacuvati ") + kArticleFile + " (" + e.what() +
+                                 "). Rad je zaustavljen. Oslobodite prostor na disku i pritisnite Start.");
+    f.Stop();
+    return false;
+  }
+}
+
 }  // namespace intake

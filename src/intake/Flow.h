@@ -29,6 +29,11 @@ bool CheckWriteInFlight(const TForm1& f);
 // Saves the local article table to artikli.dat; false, with the bridge
 // stopped and the cause on screen, when the disk refused it.
 bool SaveArticles(TForm1& f);
+// The article writes of the check, saved one by one on the way to the next
+// frame, made to survive a power cut together once the check is over:
+// the device holds them. False, with the bridge stopped, when the disk
+// refuses, as for SaveArticles.
+bool SyncArticles(TForm1& f);
 
 // Error-choice texts.
 inline constexpr const char* kChoiceTitle = "Greska!";

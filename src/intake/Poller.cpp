@@ -261,7 +261,13 @@ void TForm1::TimerTimer() {
   // The receipt of the last name taken is never taken twice; the
   // point-of-sale application names every receipt anew. The files behind
   // it go on.
-  if (!UzmiBon(ReceiptFolder(), "*.bon", next, receipt.bonFileName)) return;
+  if (!UzmiBon(ReceiptFolder(), "*.bon", next, receipt.bonFileName)) {
+    // Both folders hold nothing to take: the next tick waits for the file
+    // system's word of a change in them, where it can give one.
+    if (const auto wait = env.fs.WaitForChange({CommandFolder(), ReceiptFolder()}))
+      Timer.WaitForReadable(wait->fd, wait->maxMs);
+    return;
+  }
   if (env.fs.BeingWritten(platform::JoinPath(ReceiptFolder(), next))) return;
   Timer.SetEnabled(false);
   receipt.bonFileName = next;

@@ -119,6 +119,7 @@ void TForm1::Provera(int index) {
       return;
     }
     if (line.tag != kTagItem) {
+      if (!intake::SyncArticles(*this)) return;
       Placanje(line);
       return;
     }
@@ -149,6 +150,7 @@ void TForm1::Provera(int index) {
   // table is looked at, so that the article that has just filled the table
   // is still sold; the next item or receipt finds the table full.
   if (line.tag != kTagItem) {
+    if (!intake::SyncArticles(*this)) return;
     Send();
     return;
   }

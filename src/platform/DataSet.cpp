@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <list>
 #include <mutex>
 #include <random>
 #include <set>
@@ -46,6 +47,10 @@ struct Record {
   // record inserted between two others usually finds a number of its own.
   int64_t ord = 0;
   std::vector<Value> values;
+  // The record's place among the rows, while the table's count of places
+  // known (DataSet::Impl::placesKnown) reaches beyond it; -1 for a record
+  // never counted.
+  int place = -1;
 };
 
 constexpr int64_t kOrdStep = int64_t{1} << 20;
@@ -224,7 +229,10 @@ class Db {
   Db(const std::string& path, int flags) {
     // A name starting with "file:" would be taken as a URI with options.
     const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
-    const int rc = sqlite3_open_v2(name.c_str(), &h_, flags, nullptr);
+    // A connection serves one table on one thread at a time: no lock
+    // around every call into it, which a load of many rows would pay for
+    // on every value it reads.
+    const int rc = sqlite3_open_v2(name.c_str(), &h_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       const std::string msg = h_ ? sqlite3_errmsg(h_) : sqlite3_errstr(rc);
       sqlite3_close_v2(h_);
@@ -269,7 +277,7 @@ class Stmt {
  public:
   Stmt(Db& db, const std::string& sql) : db_(db.get()) {
     const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s_, nullptr);
-    if (rc != SQLITE_OK) throw SqlError(rc, sqlite3_errmsg(db_));
+    if (rc != SQLITE_OK) throw SqlError(rc, Message(db_, sqlite3_errmsg(db_)));
   }
   ~Stmt() { sqlite3_finalize(s_); }
   Stmt(const Stmt&) = delete;
@@ -440,40 +448,45 @@ std::vector<FieldDef> ReadDefs(Db& db) {
 }
 
 // Reads every row, holding each value to its field's definition: a file that
-// breaks them is not taken in half.
+// breaks them is not taken in half. Each value is taken from the column's
+// value object, not by a call per question about the column: the load reads
+// every value of every row, and each column call checks the connection again.
 std::vector<std::unique_ptr<Record>> ReadRows(Db& db, const std::vector<FieldDef>& defs) {
   std::vector<std::unique_ptr<Record>> rows;
   Stmt s(db, "SELECT id, ord" + ValueColumns(defs.size()) + " FROM dataset_rows");
   sqlite3_stmt* st = s.get();
   while (s.Step()) {
-    if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || sqlite3_column_type(st, 1) != SQLITE_INTEGER)
+    sqlite3_value* id = sqlite3_column_value(st, 0);
+    sqlite3_value* ord = sqlite3_column_value(st, 1);
+    if (sqlite3_value_type(id) != SQLITE_INTEGER || sqlite3_value_type(ord) != SQLITE_INTEGER)
       Foreign("a row is damaged");
     auto r = std::make_unique<Record>();
-    r->id = sqlite3_column_int64(st, 0);
-    r->ord = sqlite3_column_int64(st, 1);
+    r->id = sqlite3_value_int64(id);
+    r->ord = sqlite3_value_int64(ord);
     r->values.resize(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) {
       const FieldDef& d = defs[i];
-      const int col = static_cast<int>(i) + 2;
-      const int t = sqlite3_column_type(st, col);
+      sqlite3_value* v = sqlite3_column_value(st, static_cast<int>(i) + 2);
+      const int t = sqlite3_value_type(v);
       if (t == SQLITE_NULL) continue;
       try {
         switch (d.type) {
           case FieldType::String: {
             if (t != SQLITE_BLOB && t != SQLITE_TEXT) Foreign("a text field holds a number");
-            std::string text = ColumnBytes(st, col);
-            if (d.size > 0 && text.size() > static_cast<size_t>(d.size)) Foreign("a text is longer than its field");
-            if (!text.empty()) r->values[i] = std::move(text);
+            const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+            const int n = sqlite3_value_bytes(v);
+            if (d.size > 0 && n > d.size) Foreign("a text is longer than its field");
+            if (p && n > 0) r->values[i] = std::string(p, static_cast<size_t>(n));
             break;
           }
           case FieldType::Int16:
           case FieldType::Int32:
             if (t != SQLITE_INTEGER) Foreign("an integer field holds something else");
-            r->values[i] = CheckedInteger(d, sqlite3_column_int64(st, col));
+            r->values[i] = CheckedInteger(d, sqlite3_value_int64(v));
             break;
           case FieldType::Float:
             if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) Foreign("a number field holds something else");
-            r->values[i] = CheckedFloat(d, sqlite3_column_double(st, col));
+            r->values[i] = CheckedFloat(d, sqlite3_value_double(v));
             break;
         }
       } catch (const EConvertError& e) {
@@ -524,8 +537,11 @@ std::string_view TrimSpaces(std::string_view s) {
 
 // The records of one string field by their trimmed text. Only texts that
 // are not empty once trimmed are kept: an empty code is rare, and indexing
-// it would put every record without a bar code under one key. The key is
-// the text's hash; a lookup checks the text itself.
+// it would put every record without a bar code under one key. The slots
+// lie in one array probed in order from the hash's slot, and a slot holds
+// a short text itself (every code and bar code is short): a lookup in a
+// large table then costs one miss of the cache for the slot, and none for
+// a chain of nodes or for the record's text.
 class TextIndex {
  public:
   explicit TextIndex(int field) : field_(field) {}
@@ -534,29 +550,113 @@ class TextIndex {
   void Add(const Record* r) { Add(r, r->values); }
   void Add(const Record* r, const std::vector<Value>& values) {
     const std::string_view t = TextOf(values);
-    if (!t.empty()) map_.emplace(Hash(t), r);
+    if (t.empty()) return;
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(live_ + 1);
+    Put(Slot::For(t, Hash(t), r));
   }
   void Remove(const Record* r, const std::vector<Value>& values) {
     const std::string_view t = TextOf(values);
-    if (t.empty()) return;
-    auto [b, e] = map_.equal_range(Hash(t));
-    for (auto it = b; it != e; ++it)
-      if (it->second == r) {
-        map_.erase(it);
+    if (t.empty() || slots_.empty()) return;
+    for (size_t i = Hash(t) & Mask(); slots_[i].record; i = (i + 1) & Mask()) {
+      if (slots_[i].record == r) {
+        slots_[i].record = Gone();
+        --live_;
         return;
       }
+    }
   }
-  void Clear() { map_.clear(); }
-  void Reserve(size_t n) { map_.reserve(n); }
+  void Clear() {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    used_ = live_ = 0;
+  }
+  void Reserve(size_t n) {
+    if ((used_ + n) * 2 > slots_.size()) Rehash(live_ + n);
+  }
+
+  // Asks the memory for the slot where a lookup of text starts, so that
+  // the lookups of several fields wait for their slots together.
+  void Prefetch(std::string_view text) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(text) & Mask()]);
+  }
 
   template <typename F>
   void ForEach(std::string_view text, F&& f) const {
-    auto [b, e] = map_.equal_range(Hash(text));
-    for (auto it = b; it != e; ++it)
-      if (TextOf(it->second->values) == text) f(it->second);
+    if (slots_.empty()) return;
+    const uint64_t h = Hash(text);
+    for (size_t i = h & Mask(); slots_[i].record; i = (i + 1) & Mask()) {
+      const Slot& s = slots_[i];
+      if (s.record == Gone() || !s.Holds(text, h, *this)) continue;
+      __builtin_prefetch(s.record);
+      __builtin_prefetch(s.values);
+      f(s.record);
+    }
   }
 
  private:
+  struct alignas(32) Slot {
+    static constexpr uint8_t kLong = 0xFF;  // the text is only in the record
+    static constexpr size_t kShort = 15;
+    const Record* record = nullptr;  // none: the end of a probe; Gone(): removed
+    // Where the record's values were when it was indexed: a found record's
+    // values are asked for together with the record itself.
+    const Value* values = nullptr;
+    uint8_t length = 0;
+    // The text itself, or for a longer one the upper half of its hash.
+    char text[kShort] = {};
+
+    static Slot For(std::string_view t, uint64_t h, const Record* r) {
+      Slot s;
+      s.record = r;
+      s.values = r->values.data();
+      if (t.size() <= kShort) {
+        s.length = static_cast<uint8_t>(t.size());
+        std::memcpy(s.text, t.data(), t.size());
+      } else {
+        s.length = kLong;
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
+        std::memcpy(s.text, &tag, sizeof tag);
+      }
+      return s;
+    }
+    bool Holds(std::string_view t, uint64_t h, const TextIndex& x) const {
+      if (length != kLong) return length == t.size() && std::memcmp(text, t.data(), t.size()) == 0;
+      const uint32_t tag = static_cast<uint32_t>(h >> 32);
+      return t.size() > kShort && std::memcmp(text, &tag, sizeof tag) == 0 && x.TextOf(record->values) == t;
+    }
+  };
+  static_assert(sizeof(Slot) == 32);
+
+  static const Record* Gone() {
+    static const Record gone;
+    return &gone;
+  }
+  size_t Mask() const { return slots_.size() - 1; }
+
+  void Put(const Slot& slot, uint64_t h) {
+    size_t i = h & Mask();
+    while (slots_[i].record && slots_[i].record != Gone()) i = (i + 1) & Mask();
+    if (!slots_[i].record) ++used_;
+    slots_[i] = slot;
+    ++live_;
+  }
+  void Put(const Slot& slot) { Put(slot, HashOf(slot)); }
+  uint64_t HashOf(const Slot& s) const {
+    return Hash(s.length == Slot::kLong ? TextOf(s.record->values) : std::string_view(s.text, s.length));
+  }
+  // At most half the slots in use, removed ones counted, so that a probe
+  // stays short; a table grows into a new array twice its size.
+  void Rehash(size_t entries) {
+    size_t size = 16;
+    while (size < entries * 2) size *= 2;
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(size, Slot{});
+    used_ = live_ = 0;
+    for (const Slot& s : old)
+      if (s.record && s.record != Gone()) Put(s);
+  }
+
   std::string_view TextOf(const std::vector<Value>& values) const {
     const auto* s = std::get_if<std::string>(&values[static_cast<size_t>(field_)]);
     return s ? TrimSpaces(*s) : std::string_view();
@@ -564,7 +664,8 @@ class TextIndex {
   static uint64_t Hash(std::string_view t) { return std::hash<std::string_view>()(t); }
 
   int field_;
-  std::unordered_multimap<uint64_t, const Record*> map_;
+  std::vector<Slot> slots_;  // a power of two of them
+  size_t used_ = 0, live_ = 0;
 };
 
 }  // namespace
@@ -581,6 +682,12 @@ struct DataSet::Impl {
   int indexField = -1;
 
   std::vector<std::unique_ptr<Record>> rows;  // in index order
+  // The rows before this one know their place; a row added, removed or
+  // moved changes the places of the rows behind it, which are counted
+  // again only when a lookup needs one. Every change of the row list
+  // calls PlacesMoveFrom with the first row it touches.
+  int placesKnown = 0;
+  void PlacesMoveFrom(int row) { placesKnown = std::min(placesKnown, row); }
   int cur = 0;
   bool eof = true, bof = true;
 
@@ -606,6 +713,8 @@ struct DataSet::Impl {
   // is used only while the path still names the file it was opened on, in
   // the process that opened it.
   std::unique_ptr<Db> kept;
+  bool keptWal = false;
+  bool unsynced = false;  // commits in the log since its last sync
   std::string keptKey, keptPath;
   pid_t keptPid = 0;
   dev_t keptDev = 0;
@@ -637,12 +746,23 @@ struct DataSet::Impl {
     auto db = std::make_unique<Db>(path, SQLITE_OPEN_READWRITE);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw SqlError(SQLITE_CANTOPEN, std::strerror(errno));
-    // A commit is durable once its pages are in the log and the log is
-    // synced; the file itself follows at checkpoints. Where the log cannot
-    // be had (no shared memory on the file system), the rollback journal
-    // stays, with its own syncs.
-    db->Exec("PRAGMA journal_mode=WAL");
-    db->Exec("PRAGMA synchronous=FULL");
+    // A commit is whole once its pages are in the log: a killed process
+    // leaves the old rows or the new ones. The log is not synced per
+    // commit (the article check saves once per article written, on the
+    // way to the next frame); SyncSaves syncs it once for all of them, and
+    // every checkpoint does. Where the log cannot be had (no shared memory
+    // on the file system), the rollback journal stays, with all its syncs.
+    bool wal = false;
+    {
+      Stmt mode(*db, "PRAGMA journal_mode=WAL");
+      if (mode.Step()) {
+        const auto* m = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+        wal = m && std::strcmp(m, "wal") == 0;
+      }
+    }
+    db->Exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+    keptWal = wal;
+    unsynced = false;
     kept = std::move(db);
     keptKey = key;
     keptPath = path;
@@ -652,8 +772,18 @@ struct DataSet::Impl {
     return *kept;
   }
 
-  std::vector<std::pair<int, std::function<void(const Change&)>>> listeners;
+  // A list, so that a listener added while the others are told of a change
+  // moves none of them; one removed then is only marked, and dropped once
+  // the telling is over. Nothing is copied per change: the grid hears of
+  // every move of the cursor.
+  struct Listener {
+    int id = 0;
+    std::function<void(const Change&)> f;
+  };
+  std::list<Listener> listeners;
   int nextListener = 1;
+  int notifying = 0;
+  bool listenersGone = false;
 
   // Lookup indexes of text fields, built on first use and kept in step with
   // every post and delete; a load or an emptying drops them.
@@ -662,9 +792,23 @@ struct DataSet::Impl {
 
   int Count() const { return static_cast<int>(rows.size()); }
 
+  // Those listening when the change is told hear of it; one added while
+  // it is told hears of the next change, one removed hears no more.
   void Notify(Change c = {}) {
-    const auto copy = listeners;
-    for (const auto& l : copy) l.second(c);
+    if (listeners.empty()) return;
+    struct Telling {
+      Impl& m;
+      explicit Telling(Impl& x) : m(x) { ++m.notifying; }
+      ~Telling() {
+        if (--m.notifying == 0 && m.listenersGone) {
+          m.listeners.remove_if([](const Listener& l) { return l.id == 0; });
+          m.listenersGone = false;
+        }
+      }
+    } telling(*this);
+    size_t left = listeners.size();
+    for (auto it = listeners.begin(); left > 0 && it != listeners.end(); ++it, --left)
+      if (it->id != 0) it->f(c);
   }
   static Change At(Change::Kind kind, int row, int to = 0) {
     Change c;
@@ -701,17 +845,15 @@ struct DataSet::Impl {
     for (const auto& r : rows) x.Add(r.get());
     return x;
   }
-  // The position of a record, by the order the rows are kept in.
-  int PositionOf(const Record* r) const {
-    auto it = std::lower_bound(rows.begin(), rows.end(), r, [this](const std::unique_ptr<Record>& x, const Record* y) {
-      return Less(*x, *y);
-    });
-    for (; it != rows.end(); ++it)
-      if (it->get() == r) return static_cast<int>(it - rows.begin());
-    // Not reached while the rows are in order; a walk is the fallback.
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].get() == r) return static_cast<int>(i);
-    return -1;
+  // The position of a record, by the order the rows are kept in: its
+  // place, counted again for the rows behind the last change first. A
+  // place below placesKnown is right (see PlacesMoveFrom), so a lookup
+  // does not have to look at the row list.
+  int PositionOf(const Record* r) {
+    if (r->place >= 0 && r->place < placesKnown) return r->place;
+    for (int i = placesKnown; i < Count(); ++i) rows[static_cast<size_t>(i)]->place = i;
+    placesKnown = Count();
+    return r->place >= 0 && r->place < Count() && rows[static_cast<size_t>(r->place)].get() == r ? r->place : -1;
   }
 
   std::optional<double> KeyOf(const std::vector<Value>& v) const {
@@ -738,8 +880,12 @@ struct DataSet::Impl {
   }
 
   void Sort() {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [this](const std::unique_ptr<Record>& a, const std::unique_ptr<Record>& b) { return Less(*a, *b); });
+    placesKnown = 0;
+    const auto less = [this](const std::unique_ptr<Record>& a, const std::unique_ptr<Record>& b) { return Less(*a, *b); };
+    // A file mostly holds its rows in the order they were added, which is
+    // usually the index order already: one look through them is cheaper
+    // than a sort.
+    if (!std::is_sorted(rows.begin(), rows.end(), less)) std::stable_sort(rows.begin(), rows.end(), less);
   }
 
   int ResolveIndex(const std::string& name) const {
@@ -835,6 +981,7 @@ struct DataSet::Impl {
         rows.erase(rows.begin() + cur);
         owned->ord = TakeOrd();
         cur = PlaceOf(*owned);
+        PlacesMoveFrom(std::min(from, cur));
         rows.insert(rows.begin() + cur, std::move(owned));
         change = At(Change::Moved, from, cur);
       }
@@ -847,6 +994,7 @@ struct DataSet::Impl {
       cur = PlaceOf(*r);
       dirty.insert(r.get());
       IndexAdd(r.get());
+      PlacesMoveFrom(cur);
       rows.insert(rows.begin() + cur, std::move(r));
       change = At(Change::Moved, pos, cur);
     }
@@ -890,6 +1038,7 @@ struct DataSet::Impl {
     if (!rows.empty()) wiped = true;
     if (wiped) removed.clear();
     rows.clear();
+    placesKnown = 0;
     DropTextIndexes();
     dirty.clear();
     cur = 0;
@@ -959,6 +1108,7 @@ struct DataSet::Impl {
       gen.Bind(1, generation + 1);
       gen.Run();
       db.Exec("COMMIT");
+      unsynced = keptWal;
       lastSave = {afterWrite - afterRemoval, afterRemoval - start, false};
     } catch (const SqlError& e) {
       if (kept && sqlite3_get_autocommit(kept->get()) == 0) sqlite3_exec(kept->get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1205,6 +1355,9 @@ void DataSet::LoadFromFile(const std::string& path) {
   try {
     // Opened for writing so that a save cut off by a crash is rolled back.
     Db db(path, SQLITE_OPEN_READWRITE);
+    // The rows are read straight from the mapped file, not copied page by
+    // page through read calls into a cache that a load reads only once.
+    db.Exec("PRAGMA mmap_size=1073741824");
     db.Exec("BEGIN");
     info = ReadInfo(db);
     CheckLength(db, path);
@@ -1258,6 +1411,17 @@ void DataSet::SaveToFile(const std::string& path) {
   if (IsRefused(key, path)) throw EDataSetFileError(NotOverwrittenText(path));
   if (!m.file.empty() && key == m.fileKey && FileExists(path) && m.SaveChanges(path)) return;
   m.SaveWhole(path, key);
+}
+
+void DataSet::SyncSaves() {
+  Impl& m = *impl_;
+  if (!m.kept || !m.unsynced) return;
+  try {
+    SyncPath(m.keptPath + "-wal", false);
+  } catch (const SqlError& e) {
+    throw EDataSetFileError(CannotSaveText(m.keptPath, e.what()));
+  }
+  m.unsynced = false;
 }
 
 bool DataSet::Modified() const { return impl_->Modified(); }
@@ -1359,6 +1523,7 @@ void DataSet::Delete() {
   m.dirty.erase(r);
   m.IndexRemove(r, r->values);
   if (!m.wiped) m.removed.push_back(r->id);
+  m.PlacesMoveFrom(m.cur);
   m.rows.erase(m.rows.begin() + m.cur);
   if (m.cur >= m.Count()) m.cur = std::max(0, m.Count() - 1);
   m.eof = m.bof = m.rows.empty();
@@ -1418,7 +1583,7 @@ int DataSet::Subscribe(std::function<void()> listener) {
 
 int DataSet::SubscribeChanges(std::function<void(const Change&)> listener) {
   const int id = impl_->nextListener++;
-  impl_->listeners.emplace_back(id, std::move(listener));
+  impl_->listeners.push_back({id, std::move(listener)});
   return id;
 }
 
@@ -1467,6 +1632,8 @@ std::vector<int> DataSet::LocateTrimmed(const std::vector<std::string>& fields, 
     return found;
   }
   std::vector<const Record*> records;
+  for (int c : columns) m.TextIndexOf(c);  // built first: a new index may move the others
+  for (int c : columns) m.TextIndexOf(c).Prefetch(text);
   for (int c : columns) m.TextIndexOf(c).ForEach(text, [&records](const Record* r) { records.push_back(r); });
   std::sort(records.begin(), records.end(), [&m](const Record* a, const Record* b) { return m.Less(*a, *b); });
   records.erase(std::unique(records.begin(), records.end()), records.end());
@@ -1475,8 +1642,17 @@ std::vector<int> DataSet::LocateTrimmed(const std::vector<std::string>& fields, 
 }
 
 void DataSet::Unsubscribe(int id) {
-  auto& l = impl_->listeners;
-  l.erase(std::remove_if(l.begin(), l.end(), [id](const auto& p) { return p.first == id; }), l.end());
+  Impl& m = *impl_;
+  if (id == 0) return;
+  if (m.notifying == 0) {
+    m.listeners.remove_if([id](const Impl::Listener& l) { return l.id == id; });
+    return;
+  }
+  for (Impl::Listener& l : m.listeners)
+    if (l.id == id) {
+      l.id = 0;
+      m.listenersGone = true;
+    }
 }
 
 void DataSet::SaveAllModified(const std::function<void(const std::string&)>& onError) {

@@ -44,6 +44,8 @@ class DataSet;
 class Field {
  public:
   const std::string& FieldName() const;
+  // The field's place among the table's fields, as ShownText takes it.
+  int Index() const { return index_; }
   FieldType DataType() const;
   bool IsNull() const;
   // The field's text form: integers in decimal, floats in the shortest text
@@ -95,6 +97,12 @@ class DataSet {
   // Only rows changed since the last save to or load from the same file are
   // written; one transaction, so the file holds the old or the new rows.
   void SaveToFile(const std::string& path);
+  // Makes the saves so far survive a power cut. A save into the file this
+  // table is in step with is whole once it returns (a killed process
+  // leaves the old rows or the new ones) but reaches the disk itself only
+  // here, at a checkpoint, or when the table lets go of the file. Raises
+  // EDataSetFileError when the disk refuses.
+  void SyncSaves();
   // Changes not yet saved.
   bool Modified() const;
   // The file last loaded or saved, for the save at the end of the program.

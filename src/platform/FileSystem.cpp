@@ -6,12 +6,14 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -279,6 +281,25 @@ std::vector<DirEntry> DiskFileSystem::ListForPoll(const std::string& folder) {
   f.listedAt = now;
   f.entries = List(folder);
   return f.entries;
+}
+
+std::optional<FileSystem::PollWait> DiskFileSystem::WaitForChange(const std::vector<std::string>& folders) {
+  Watches& w = *watches_;
+  if (w.fd < 0 || folders.empty()) return std::nullopt;
+  // What has come since the listings is read here; it must not be left
+  // for a wait that the descriptor, read empty, would never end.
+  w.Drain();
+  int64_t oldest = std::numeric_limits<int64_t>::max();
+  for (const std::string& folder : folders) {
+    const auto it = w.folders.find(folder);
+    if (it == w.folders.end()) return std::nullopt;
+    const Watches::Folder& f = it->second;
+    if (f.wd < 0 || !f.trusted || f.changed) return std::nullopt;
+    oldest = std::min(oldest, f.listedAt);
+  }
+  const int64_t left = kFullListingMs - (SteadyMs() - oldest);
+  if (left <= 0) return std::nullopt;
+  return PollWait{w.fd, static_cast<int>(left)};
 }
 
 bool DiskFileSystem::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || Failed(); }

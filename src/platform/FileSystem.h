@@ -36,6 +36,19 @@ class FileSystem {
   // may have changed since the last call for it. Without a way to know,
   // every call lists.
   virtual std::vector<DirEntry> ListForPoll(const std::string& folder) { return List(folder); }
+  // How a poll that has just listed these folders (with ListForPoll) and
+  // found nothing to take may wait instead of looking again: a descriptor
+  // that turns readable once any of them may have changed, and the longest
+  // it may wait before it must list them again in any case. Nothing when a
+  // change could go unseen, or has come since the listing.
+  struct PollWait {
+    int fd = -1;
+    int maxMs = 0;
+  };
+  virtual std::optional<PollWait> WaitForChange(const std::vector<std::string>& folders) {
+    (void)folders;
+    return std::nullopt;
+  }
   // Whole file, or nothing when it cannot be opened.
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
   // Creates or overwrites; false when the file cannot be written.
@@ -105,6 +118,10 @@ class DiskFileSystem : public FileSystem {
   // can be had (network file systems, which report only local changes).
   std::vector<DirEntry> ListForPoll(const std::string& folder) override;
   static constexpr int kFullListingMs = 2000;
+  // The change notification's descriptor, while every folder is watched
+  // on a local file system and nothing has been reported since its
+  // listing; the wait lasts until the oldest listing is kFullListingMs old.
+  std::optional<PollWait> WaitForChange(const std::vector<std::string>& folders) override;
 
  private:
   struct Watches;

@@ -37,6 +37,12 @@ class EventLoop {
   // Timer bookkeeping, called by Timer.
   virtual void TimerChanged(Timer* timer) = 0;
   virtual void TimerGone(Timer* timer) = 0;
+
+  // Calls ready on the loop thread once fd has something to read, and again
+  // each turn while it has, until Unwatch. The id, or 0 where the loop
+  // watches no descriptors.
+  virtual int WatchReadable(int fd, std::function<void()> ready);
+  virtual void Unwatch(int id);
 };
 
 // Every event handler of the bridge runs through this: an exception that
@@ -64,13 +70,27 @@ class Timer {
   int64_t Due() const { return due_; }
   void Fire();  // called by the loop when Due() has passed
 
+  // For a tick that found nothing to do and knows that nothing can come
+  // before fd turns readable: the timer stays enabled, but its next tick
+  // waits for fd and then comes at the first of its tick times (counted on
+  // from the last tick) after that; at the latest it comes maxMs from now.
+  // The next tick, disabling or a new interval end the wait. Where the
+  // loop watches no descriptors the timer goes on ticking.
+  void WaitForReadable(int fd, int maxMs);
+  bool Waiting() const { return watch_ != 0; }
+
   std::function<void()> OnTimer;
 
  private:
+  void EndWait();
+  void Readable();
+
   EventLoop& loop_;
   int interval_;
   bool enabled_ = false;
   int64_t due_ = 0;
+  int watch_ = 0;
+  int64_t tickTime_ = 0;  // the tick time the wait put off
 };
 
 }  // namespace platform

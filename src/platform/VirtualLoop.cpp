@@ -1,5 +1,7 @@
 #include "platform/VirtualLoop.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -60,7 +62,39 @@ bool VirtualLoop::RunOne() {
   return true;
 }
 
+int VirtualLoop::WatchReadable(int fd, std::function<void()> ready) {
+  const int id = nextWatch_++;
+  watches_[id] = {fd, std::move(ready)};
+  return id;
+}
+
+void VirtualLoop::Unwatch(int id) { watches_.erase(id); }
+
+bool VirtualLoop::PollWatches() {
+  if (watches_.empty()) return false;
+  std::vector<int> ids;
+  std::vector<pollfd> fds;
+  for (const auto& [id, w] : watches_) {
+    ids.push_back(id);
+    fds.push_back({w.first, POLLIN, 0});
+  }
+  if (::poll(fds.data(), fds.size(), 0) <= 0) return false;
+  bool any = false;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP))) continue;
+    auto it = watches_.find(ids[i]);
+    if (it == watches_.end()) continue;  // unwatched by an earlier one
+    const std::function<void()> ready = it->second.second;
+    RunHandler(ready);
+    any = true;
+  }
+  return any;
+}
+
 void VirtualLoop::RunPending() {
+  while (RunOne()) {
+  }
+  if (!PollWatches()) return;
   while (RunOne()) {
   }
 }
@@ -90,7 +124,7 @@ void VirtualLoop::Advance(int64_t ms) {
 void VirtualLoop::ProcessUntil(const std::function<bool()>& done) {
   const int64_t limit = now_ + modalLimitMs;
   while (!done()) {
-    if (RunOne()) continue;
+    if (RunOne() || PollWatches()) continue;
     Timer* t = NextDue(limit);
     if (!t) throw std::logic_error("modal loop would wait for ever: nothing can close it");
     if (t->Due() > now_) now_ = t->Due();

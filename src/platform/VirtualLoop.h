@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "platform/Loop.h"
@@ -21,6 +22,12 @@ class VirtualLoop : public EventLoop {
   void InvokeBlocking(const std::function<void()>& fn) override;
   void TimerChanged(Timer* timer) override;
   void TimerGone(Timer* timer) override;
+  // Watched descriptors are looked at (without waiting) whenever the loop
+  // runs posted work: before and between the timers Advance fires, and in
+  // a modal loop.
+  int WatchReadable(int fd, std::function<void()> ready) override;
+  void Unwatch(int id) override;
+  int Watches() const { return static_cast<int>(watches_.size()); }
 
   // Moves time forward by ms, firing every timer that falls due on the way,
   // in deadline order, and running posted work in between.
@@ -39,6 +46,7 @@ class VirtualLoop : public EventLoop {
  private:
   Timer* NextDue(int64_t limit);
   bool RunOne();
+  bool PollWatches();
 
   int64_t now_;
   int64_t paused_ = 0;
@@ -46,6 +54,8 @@ class VirtualLoop : public EventLoop {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> posted_;
+  std::map<int, std::pair<int, std::function<void()>>> watches_;  // id: descriptor, ready
+  int nextWatch_ = 1;
 };
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // pseudo-terminal or on a TCP port of the loopback interface.
 //
 //   brelint-devsim --model N (--pty | --tcp PORT) [--script FILE] [--journal FILE]
-//                  [--factory NNNNNN] [--no-pace] [--no-ready-notice]
+//                  [--factory NNNNNN] [--no-pace] [--no-ready-notice] [--busy]
 //                  [--clock "YYYY-MM-DD HH:MM:SS"] [--receipt-number N] [--report-busy MS]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -33,7 +33,7 @@ void OnStopSignal(int) { stopRequested = 1; }
 
 constexpr const char* kUsage =
     "usage: brelint-devsim --model N (--pty | --tcp PORT) [--script FILE] [--journal FILE]\n"
-    "                      [--factory NNNNNN] [--no-pace] [--no-ready-notice]\n"
+    "                      [--factory NNNNNN] [--no-pace] [--no-ready-notice] [--busy]\n"
     "                      [--clock \"YYYY-MM-DD HH:MM:SS\"] [--receipt-number N] [--report-busy MS]\n";
 
 // --help: the usage and what each option does; the manual page is made
@@ -53,6 +53,7 @@ constexpr const char* kHelp =
     "  --factory NNNNNN       the device's factory number; frames for another are ignored\n"
     "  --no-pace              answer at once instead of at the pace of a 57600-baud line\n"
     "  --no-ready-notice      the fiscal printer does not report ready after a document\n"
+    "  --busy                 after each answer a line BUSY <ms> on standard output: the device's own time so far\n"
     "  --clock \"...\"          the device clock at start (default: the computer's local time)\n"
     "  --receipt-number N     the number of the first receipt closed (default 1)\n"
     "  --report-busy MS       how long the fiscal printer is busy printing a report (default 1500)\n"
@@ -69,6 +70,7 @@ struct Args {
   bool pty = false;
   int tcpPort = -1;
   std::string script, journal;
+  bool busy = false;  // --busy: the device's own time on standard output
 };
 
 bool ParseInt(const char* text, long min, long max, long& out) {
@@ -112,6 +114,8 @@ bool ParseArgs(int argc, char** argv, Args& a) {
       factoryGiven = true;
     } else if (arg == "--no-pace") {
       a.options.paced = false;
+    } else if (arg == "--busy") {
+      a.busy = true;
     } else if (arg == "--no-ready-notice") {
       a.options.printerReadyNotice = false;
     } else if (arg == "--report-busy") {
@@ -339,7 +343,12 @@ int main(int argc, char** argv) {
     } else if (ready > 0 && fds[0].fd == linkFd && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       const ssize_t n = ::read(linkFd, buf, sizeof buf);
       if (n > 0) {
+        const int64_t busyBefore = device->BusyMs();
         device->Receive(std::string(buf, static_cast<size_t>(n)), now());
+        if (args.busy && device->BusyMs() != busyBefore) {
+          std::printf("BUSY %lld\n", static_cast<long long>(device->BusyMs()));
+          std::fflush(stdout);
+        }
       } else if (listenFd >= 0 && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
         std::fprintf(stderr, "devsim: connection closed by the bridge\n");
         closeConnection();

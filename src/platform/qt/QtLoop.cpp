@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -11,6 +12,7 @@ QtLoop::QtLoop() { clock_.start(); }
 
 QtLoop::~QtLoop() {
   for (auto& [timer, qt] : timers_) delete qt;
+  for (auto& [id, notifier] : watches_) delete notifier;
 }
 
 int64_t QtLoop::NowMs() { return clock_.elapsed(); }
@@ -57,6 +59,27 @@ void QtLoop::TimerGone(Timer* timer) {
   if (it == timers_.end()) return;
   delete it->second;
   timers_.erase(it);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+int QtLoop::WatchReadable(int fd, std::function<void()> ready) {
+  const int id = nextWatch_++;
+  auto* notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read);
+  QObject::connect(notifier, &QSocketNotifier::activated, &context_, [ready = std::move(ready)] { RunHandler(ready); });
+  watches_[id] = notifier;
+  return id;
+}
+
+void QtLoop::Unwatch(int id) {
+  auto it = watches_.find(id);
+  if (it == watches_.end()) return;
+  // Often called from the notifier's own signal: it goes once that returns.
+  it->second->setEnabled(false);
+  it->second->deleteLater();
+  watches_.erase(it);
 }
 
 }  // namespace platform

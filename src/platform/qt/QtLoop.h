@@ -9,6 +9,7 @@
 
 #include "platform/Loop.h"
 
+class QSocketNotifier;
 class QTimer;
 
 namespace platform {
@@ -25,11 +26,16 @@ class QtLoop : public EventLoop {
   void InvokeBlocking(const std::function<void()>& fn) override;
   void TimerChanged(Timer* timer) override;
   void TimerGone(Timer* timer) override;
+  // A QSocketNotifier on the descriptor.
+  int WatchReadable(int fd, std::function<void()> ready) override;
+  void Unwatch(int id) override;
 
  private:
   QElapsedTimer clock_;
   QObject context_;
   std::map<Timer*, QTimer*> timers_;
+  std::map<int, QSocketNotifier*> watches_;
+  int nextWatch_ = 1;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 // Every command builder against the frame it must write, and the session
 // state each leaves behind for the answer timer.
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "CommandsFixture.h"
@@ -437,6 +439,43 @@ TEST_F(BuildersTest, ReceiptLinesRebuiltForAResend) {
   racun nothing;
   EXPECT_FALSE(commands::ResendReceiptLine(f(), nothing));
   EXPECT_TRUE(port.writes.empty());
+}
+
+// The cash register's pause before a sale counts from the answer to the
+// line before: the record of the acknowledged lines, written in between,
+// is part of it and lengthens the receipt only where it takes longer.
+TEST_F(BuildersTest, TheRecordOfTheAcknowledgedLinesIsWrittenWithinThePauseBeforeTheNextLine) {
+  struct SlowDisk : platform::DiskFileSystem {
+    platform::VirtualLoop& clock;
+    int64_t ms = 0;
+    explicit SlowDisk(platform::VirtualLoop& l) : clock(l) {}
+    bool ReplaceFileDurably(const std::string& path, const std::string& content) override {
+      clock.Advance(ms);
+      return DiskFileSystem::ReplaceFileDurably(path, content);
+    }
+  } slow(loop);
+  CreateApp(slow);
+  f().factoryNumber = "4711";
+  f().link.frameSequence = kSeq;
+  UseModel(1);
+  MakeFolders();
+  std::ofstream(bon + "/00001.bon") << "receipt";
+  for (const int64_t saveMs : {0, 20, 70}) {
+    SCOPED_TRACE(saveMs);
+    Dirty();
+    slow.ms = 0;
+    ASSERT_TRUE(f().journal.Begin(bon, "00001.bon", true, 1));
+    f().receipt.receiptLines[0] = kHeader;
+    f().receipt.receiptLines[1] = Item(7, 1);
+    f().receipt.stepIndex = 1;
+    slow.ms = saveMs;
+    const int64_t answered = loop.NowMs();
+    commands::NextLine(f());
+    EXPECT_EQ(port.writes, std::vector<std::string>{Frame(1, 0x0B, 13, {{16, Hex("07 00 E8 03 00 00")}})});
+    EXPECT_EQ(loop.NowMs() - answered, std::max<int64_t>(50, saveMs));
+    EXPECT_EQ(f().receipt.answeredAtMs, -1) << "a later pause is whole again";
+    f().journal.Clear();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -59,8 +60,10 @@ void Add(DataSet& t, int sifra, const std::string& code, const std::string& barc
 TEST(DataSetLookup, FindsWhatAWalkFindsThroughInsertsEditsDeletesAndLoads) {
   DataSet t("setArtikli", Defs());
   t.SetIndexFieldName("SIFRA");
-  // Few codes, so that many records share one; blanks around some of them.
-  const std::vector<std::string> codes = {"", " ", "111", " 111", "111  ", "222", "0000000000000", "33 3"};
+  // Few codes, so that many records share one; blanks around some of them;
+  // one longer than a bar code, as a point-of-sale code may be.
+  const std::vector<std::string> codes = {"",    " ",    "111",  " 111", "111  ", "222", "0000000000000", "33 3",
+                                          "12345678901234567", " 12345678901234567"};
   std::mt19937 rng(5);
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   const std::string file = std::filesystem::temp_directory_path() / ("brelint-lookup-" + std::to_string(getpid()));
@@ -89,7 +92,8 @@ TEST(DataSetLookup, FindsWhatAWalkFindsThroughInsertsEditsDeletesAndLoads) {
       t.EmptyDataSet();
     }
     for (const std::string& text : {std::string("111"), std::string("222"), std::string("0000000000000"),
-                                    std::string("33 3"), std::string(""), std::string(" 111")}) {
+                                    std::string("33 3"), std::string(""), std::string(" 111"),
+                                    std::string("12345678901234567")}) {
       for (const bool noValueIsEmpty : {false, true}) {
         const int before = t.RecNo();
         ASSERT_EQ(t.LocateTrimmed({"KSIFRA", "BARKOD"}, text, noValueIsEmpty), Walk(t, text, noValueIsEmpty))
@@ -167,4 +171,35 @@ TEST(DataSetViews, ReportedChangesKeepACopyOfTheShownRowsTrue) {
     ASSERT_EQ(t.ShownCurrent(), t.IsEmpty() && t.GetState() != DataSet::State::Insert ? -1 : t.RecNo() - 1);
   }
   EXPECT_LE(resets, 2000 / 9 / 50 + 5) << "a reset only where the table was emptied";
+}
+
+// A listener may come or go while a change is being told: one removed then
+// hears nothing more (its owner may be gone), one added hears the next one.
+TEST(DataSetViews, ListenersAddedOrRemovedWhileAChangeIsToldAreTakenAsTheyAre) {
+  DataSet t("setArtikli", Defs());
+  std::vector<std::string> heard;
+  int second = 0, added = 0;
+  const int first = t.SubscribeChanges([&](const DataSet::Change&) {
+    heard.push_back("first");
+    if (second) {
+      t.Unsubscribe(second);
+      second = 0;
+      added = t.SubscribeChanges([&](const DataSet::Change&) { heard.push_back("added"); });
+    }
+  });
+  second = t.SubscribeChanges([&](const DataSet::Change&) { heard.push_back("second"); });
+  Add(t, 1, "1", "");
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "second"), 0) << "removed before its turn";
+  EXPECT_EQ(heard.front(), "first");
+  EXPECT_GT(std::count(heard.begin(), heard.end(), "added"), 0) << "added in time for the next change";
+  heard.clear();
+  t.Edit();
+  EXPECT_EQ(heard, (std::vector<std::string>{"first", "added"}));
+  t.Cancel();
+  t.Unsubscribe(first);
+  t.Unsubscribe(added);
+  heard.clear();
+  Add(t, 2, "2", "");
+  EXPECT_TRUE(heard.empty()) << "nobody is left listening";
 }

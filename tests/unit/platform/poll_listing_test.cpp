@@ -1,6 +1,7 @@
 // The poll's listing: a folder is listed again only when the kernel has
 // reported a change in it, and then shows exactly what a fresh listing does.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,46 @@ TEST(PollListing, AnUnchangedFolderIsNotListedAndEveryKindOfChangeIsSeen) {
   EXPECT_EQ(disk.listings, before + 2);
   stdfs::remove_all(dir);
   stdfs::remove_all(other);
+}
+
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+TEST(PollListing, AWaitIsOfferedOnlyWhileEveryFolderIsListedAndUnchanged) {
+  char tmpl[] = "/tmp/brelint-wait-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string a = std::string(tmpl) + "/a", b = std::string(tmpl) + "/b";
+  stdfs::create_directory(a);
+  stdfs::create_directory(b);
+  platform::DiskFileSystem disk;
+  EXPECT_FALSE(disk.WaitForChange({a, b})) << "nothing listed yet";
+  disk.ListForPoll(a);
+  EXPECT_FALSE(disk.WaitForChange({a, b})) << "b not listed yet";
+  disk.ListForPoll(b);
+  const auto wait = disk.WaitForChange({a, b});
+  ASSERT_TRUE(wait);
+  EXPECT_GT(wait->maxMs, 0);
+  EXPECT_LE(wait->maxMs, platform::DiskFileSystem::kFullListingMs);
+  EXPECT_FALSE(Readable(wait->fd));
+
+  // A change in either folder makes the descriptor readable, and no wait is
+  // offered until the folder has been listed again.
+  for (const std::string& folder : {a, b}) {
+    std::ofstream(folder + "/00001.bon") << "100";
+    EXPECT_TRUE(Readable(wait->fd)) << folder;
+    EXPECT_FALSE(disk.WaitForChange({a, b})) << folder;
+    EXPECT_EQ(Names(disk.ListForPoll(folder)), std::vector<std::string>{"00001.bon"});
+    EXPECT_TRUE(disk.WaitForChange({a, b})) << folder;
+    EXPECT_FALSE(Readable(wait->fd)) << folder;
+  }
+
+  // A folder that is not there cannot be watched.
+  const std::string missing = std::string(tmpl) + "/missing";
+  disk.ListForPoll(missing);
+  EXPECT_FALSE(disk.WaitForChange({a, missing}));
+  stdfs::remove_all(tmpl);
 }
 
 }  // namespace

@@ -254,6 +254,9 @@ void Core::Schedule(const std::vector<Answer>& answers, const Faults::Hit& hit, 
     }
     end = t;
   }
+  // Only paced time counts, from the moment the line is free for the answer:
+  // a request taken while an answer is still going out adds no time twice.
+  if (opt_.paced) busyMs_ += end - std::max(nowMs, lineFreeAt_);
   lineFreeAt_ = end;
 }
 

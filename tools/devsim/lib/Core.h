@@ -15,6 +15,7 @@ class Core : public Device {
   void Receive(const std::string& bytes, int64_t nowMs) override;
   std::vector<Chunk> Take(int64_t nowMs) override;
   int64_t NextDue() const override;
+  int64_t BusyMs() const override { return busyMs_; }
   Journal& journal() override { return journal_; }
   ArticleMemory& articles() override { return memory_; }
   Faults& faults() override { return faults_; }
@@ -69,6 +70,7 @@ class Core : public Device {
   int64_t lastRxMs_ = 0;
   std::vector<Chunk> queue_;  // by due time
   int64_t lineFreeAt_ = 0;
+  int64_t busyMs_ = 0;  // see BusyMs
   std::string lastFrame_;
   std::vector<Answer> lastAnswers_;
 };

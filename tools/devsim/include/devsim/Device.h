@@ -303,6 +303,10 @@ class Device {
   virtual std::vector<Chunk> Take(int64_t nowMs) = 0;
   // Time of the next pending chunk, or -1.
   virtual int64_t NextDue() const = 0;
+  // The device's own time so far, in ms of the caller's clock: thinking and
+  // sending its answers at the paced line speed (0 unpaced). A benchmark
+  // sets the bridge's time against it.
+  virtual int64_t BusyMs() const = 0;
   virtual Journal& journal() = 0;         // what the device printed
   virtual ArticleMemory& articles() = 0;  // its article memory
   virtual Faults& faults() = 0;           // faults on command
