@@ -180,7 +180,8 @@ void BM_SavePerArticleWrite(benchmark::State& state) {
   auto t = Articles(rows);
   t->SaveToFile(dir.File("artikli.dat"));
   sqlite3_auto_extension(reinterpret_cast<void (*)()>(+[](sqlite3* db, char**, const sqlite3_api_routines*) {
-    sqlite3_commit_hook(db, [](void*) { return ++commits, 0; }, nullptr);
+    sqlite3_commit_hook(
+        db, [](void*) { return ++commits, 0; }, nullptr);
     return SQLITE_OK;
   }));
   int n = rows;

@@ -68,10 +68,10 @@ struct Setup {
     if (!mkdtemp(tmpl)) std::abort();
     dir = tmpl;
     for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir + "/" + d);
-    Child config({BRELINT_BIN, "config", "set", "Bon=" + dir + "/Bon", "Komanda=" + dir + "/UKasu",
-                  "Greska=" + dir + "/IzKase", "Arhiva=" + dir + "/Arhiva", "Model=1", "Port=1", "IBFM=123456",
-                  "IsprazniBonFolder=1"},
-                 dir, {});
+    Child config(
+        {BRELINT_BIN, "config", "set", "Bon=" + dir + "/Bon", "Komanda=" + dir + "/UKasu", "Greska=" + dir + "/IzKase",
+         "Arhiva=" + dir + "/Arhiva", "Model=1", "Port=1", "IBFM=123456", "IsprazniBonFolder=1"},
+        dir, {});
     int status = 0;
     ::waitpid(config.pid, &status, 0);
     config.pid = -1;
@@ -108,8 +108,7 @@ struct Running {
   Child bridge;
   bool started = false;
   Running(const Setup& s, double* startMs)
-      : device({DEVSIM_BIN, "--model", "1", "--pty", "--no-pace"}, s.dir, {}),
-        bridge(Start(s, device)) {
+      : device({DEVSIM_BIN, "--model", "1", "--pty", "--no-pace"}, s.dir, {}), bridge(Start(s, device)) {
     const auto t0 = Clock::now();
     started = !bridge.WaitFor("STATUS started", 10000).empty();
     if (startMs) *startMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

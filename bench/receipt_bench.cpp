@@ -85,8 +85,8 @@ void BM_Receipt(benchmark::State& state) {
       for (int i = 0; i < count; ++i) {
         const e2e::Item& it = items[static_cast<size_t>(i)];
         articles += e2e::ArticleLine(model, i + 1, it);
-        script += "article " + std::to_string(i + 1) + " price=" + std::to_string(it.price) +
-                  " tax=2 code=" + it.code + " name=" + it.name + "\n";
+        script += "article " + std::to_string(i + 1) + " price=" + std::to_string(it.price) + " tax=2 code=" + it.code +
+                  " name=" + it.name + "\n";
       }
       e2e::WriteFile(dir / "articles.txt", articles);
       e2e::WriteFile(dir / "device.script", script);

@@ -30,9 +30,9 @@ enum Op { kRead, kWrite };
 
 struct Device {
   int model;
-  int first, last;     // the positions moved
-  int skipped;         // a position the loops pass over, or -1
-  int readRequest, readAnswer;    // bytes of the frames of one position
+  int first, last;              // the positions moved
+  int skipped;                  // a position the loops pass over, or -1
+  int readRequest, readAnswer;  // bytes of the frames of one position
   int writeRequest, writeAnswer;
 };
 
@@ -41,8 +41,8 @@ struct Device {
 // 5F 85 (6); model 3 0x14 (14) / 0x16 (66), 0x15 (66) / 0x20 (14); model 4
 // 5F 84 (4) / 5F 84 (53), 0x13 (60) / N = 16 (28).
 const Device kDevices[] = {
-    {1, 0, 3999, 704, 14, 68, 68, 16},  {2, 1, 3000, -1, 6, 56, 56, 6},  {3, 1, 3000, -1, 14, 66, 66, 14},
-    {4, 1, 2000, -1, 4, 53, 60, 28},    {5, 0, 11999, -1, 14, 68, 68, 16},
+    {1, 0, 3999, 704, 14, 68, 68, 16}, {2, 1, 3000, -1, 6, 56, 56, 6},    {3, 1, 3000, -1, 14, 66, 66, 14},
+    {4, 1, 2000, -1, 4, 53, 60, 28},   {5, 0, 11999, -1, 14, 68, 68, 16},
 };
 
 constexpr double kByteMs = 10.0 / 57.6;  // ten bit times at 57600 baud
@@ -70,10 +70,9 @@ struct Setup {
     if (!mkdtemp(tmpl)) std::abort();
     dir = tmpl;
     for (const char* f : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir + "/" + f);
-    Run({BRELINT_BIN, "config", "set", "Bon=" + dir + "/Bon", "Komanda=" + dir + "/UKasu",
-         "Greska=" + dir + "/IzKase", "Arhiva=" + dir + "/Arhiva", "Model=" + std::to_string(d.model), "Port=1",
-         "IBFM=123456", "IsprazniBonFolder=1", "Konekcija=" + std::string(d.model == 4 ? "1" : "0"),
-         "IP=127.0.0.1"},
+    Run({BRELINT_BIN, "config", "set", "Bon=" + dir + "/Bon", "Komanda=" + dir + "/UKasu", "Greska=" + dir + "/IzKase",
+         "Arhiva=" + dir + "/Arhiva", "Model=" + std::to_string(d.model), "Port=1", "IBFM=123456",
+         "IsprazniBonFolder=1", "Konekcija=" + std::string(d.model == 4 ? "1" : "0"), "IP=127.0.0.1"},
         dir);
     // The write moves a table with an article in every position; the read
     // finds the same in the device and starts from a table it empties.
@@ -119,8 +118,8 @@ void BM_Transfer(benchmark::State& state) {
   double ms = 0;
   for (auto _ : state) {
     const Setup s(d, op);
-    std::vector<std::string> args{DEVSIM_BIN, "--model", std::to_string(d.model), "--factory", "123456",
-                                  "--script", s.dir + "/memory.script"};
+    std::vector<std::string> args{DEVSIM_BIN, "--model",  std::to_string(d.model), "--factory",
+                                  "123456",   "--script", s.dir + "/memory.script"};
     if (d.model == 4) {
       args.insert(args.end(), {"--tcp", "0"});
     } else {
@@ -132,8 +131,8 @@ void BM_Transfer(benchmark::State& state) {
       state.SkipWithError("the device did not start");
       return;
     }
-    const std::string link = d.model == 4 ? "BRELINT_TCP_PORT=" + where.substr(where.rfind(':') + 1)
-                                          : "BRELINT_COM1=" + where.substr(4);
+    const std::string link =
+        d.model == 4 ? "BRELINT_TCP_PORT=" + where.substr(where.rfind(':') + 1) : "BRELINT_COM1=" + where.substr(4);
     const auto t0 = Clock::now();
     const int code = Run({BRELINT_BIN, "articles", op == kRead ? "pull" : "push"}, s.dir,
                          {link, "HOME=" + s.dir, "BRELINT_SET_CLOCK=0"});

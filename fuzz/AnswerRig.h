@@ -19,14 +19,21 @@ namespace fuzzrig {
 // Two items, a void and a payment, for a name length of 33: every kind of
 // receipt line.
 inline std::string Receipt() {
-  auto item = [](std::string name, const char* price, const char* quantity, const char* voided,
-                 const char* code) {
+  auto item = [](std::string name, const char* price, const char* quantity, const char* voided, const char* code) {
     name.resize(33, ' ');
     return "200" + name + price + quantity + voided + code + " 2\r\n";
   };
-  return "100" "01012025" "1230" "0000000" "07\r\n" + item("HLEB", "    5000", "    1000", "00", "8600000000017") +
+  return "100"
+         "01012025"
+         "1230"
+         "0000000"
+         "07\r\n" +
+         item("HLEB", "    5000", "    1000", "00", "8600000000017") +
          item("MLEKO", "    7000", "    2000", "00", "8600000000024") +
-         item("HLEB", "    5000", "    1000", "01", "8600000000017") + "300" "   14000" " 0\r\n";
+         item("HLEB", "    5000", "    1000", "01", "8600000000017") +
+         "300"
+         "   14000"
+         " 0\r\n";
 }
 
 template <typename Bridge>

@@ -37,12 +37,12 @@
 #include "gui/QtHost.h"
 #include "gui/Views.h"
 #include "gui/Windows.h"
+#include "platform/Cp1251.h"
 #include "platform/HeadlessHost.h"
 #include "platform/System.h"
 #include "platform/TcpClientPosix.h"
 #include "platform/Tracing.h"
 #include "platform/qt/QtLoop.h"
-#include "platform/Cp1251.h"
 #include "platform/qt/QtSerialPort.h"
 #include "reports/ReportOrder.h"
 #include "shell/App.h"
@@ -207,7 +207,14 @@ struct Computer {
   // that ends a handler goes to that host's error display.
   Env EnvFor(platform::Host& host) {
     platform::SetErrorDisplay([&host](const std::string& text) { host.ShowError(text); });
-    return Env{loop, host, fs, clock, devices.Serial(), devices.Tcp(), random, "",
+    return Env{loop,
+               host,
+               fs,
+               clock,
+               devices.Serial(),
+               devices.Tcp(),
+               random,
+               "",
                QCoreApplication::applicationDirPath().toStdString()};
   }
 
@@ -235,7 +242,8 @@ class HeadlessQtHost : public platform::HeadlessHost {
   using HeadlessHost::HeadlessHost;
   void Quit() override {
     HeadlessHost::Quit();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
 };
 
@@ -247,8 +255,8 @@ int RunHeadless(int argc, char** argv, const Options& o) {
   app.Form1.interruptedPolicy = o.interrupted;
   // Headless mode has no window to look at: every event is a line.
   HeadlessService service(app, o.service, PrintLine, [](int code) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
   });
   app.activity.KeepStatusFile(app.env.WorkFile(kStatusFile));
   SignalClose onSignal([&] { CloseProgram(app, host, [&] { return host.QuitRequested(); }); });
@@ -340,8 +348,7 @@ int RunReportCommand(int argc, char** argv, std::vector<std::string> words) {
   std::optional<ReportEnd> end;
   Application* running = nullptr;
   ReportHost host({}, [&](platform::TForm&) {
-    end = FollowReport(running->frmIzvestaji, running->Form1, *order,
-                       [&host] { return host.Messages().size(); });
+    end = FollowReport(running->frmIzvestaji, running->Form1, *order, [&host] { return host.Messages().size(); });
   });
   Application app(computer.EnvFor(host));
   running = &app;
@@ -363,7 +370,6 @@ int RunReportCommand(int argc, char** argv, std::vector<std::string> words) {
 }
 
 // ---- The device loops from the command line ---------------------------------
-
 
 // Progress on standard error: on a terminal one counter that overwrites
 // itself, otherwise a line for every hundred positions.
@@ -405,7 +411,8 @@ int RunTransfer(int argc, char** argv, TransferVerb verb, bool trace) {
   SignalClose onSignal([&] { command.Interrupt(); });
   command.Start([&](const TransferCommand::Result& r) {
     result = r;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   });
   qapp.exec();
   progress.End();
@@ -529,8 +536,7 @@ int main(int argc, char** argv) {
     const std::optional<TransferVerb> verb = words.size() == 1 ? ArticlesVerb(words[0]) : std::nullopt;
     if (verb && (*verb == TransferVerb::ClockSync) == (args[0] == "clock-sync")) transfer = verb;
   }
-  if (!transfer && !args.empty() && args[0] == "articles")
-    return RunArticlesCommand({args.begin() + 1, args.end()});
+  if (!transfer && !args.empty() && args[0] == "articles") return RunArticlesCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "status") return RunStatusCommand({args.begin() + 1, args.end()});
 
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {

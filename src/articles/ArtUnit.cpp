@@ -165,7 +165,7 @@ void TfrmArt::BtnFileWriteClick() {
   if (!env_.fs.WriteFile(*path, ArticleFileText(setArtikli, layout)))
     throw platform::Error("Cannot create file \"" + *path + "\"");
   form1_.windows->ShowMessage(MessageMode::AsLeft, platform::Utf8ToCp1251("Порука"),
-                                platform::Utf8ToCp1251("Завршен упис података.."));
+                              platform::Utf8ToCp1251("Завршен упис података.."));
 }
 
 void TfrmArt::BtnFileReadClick() {

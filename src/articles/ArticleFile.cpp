@@ -15,7 +15,6 @@ constexpr std::size_t kCodeWidth = 13;
 constexpr std::size_t kPriceWidth = 9;
 constexpr std::size_t kTaxWidth = 2;
 
-
 // A longer text is kept whole; the columns after it move.
 std::string ZeroPadded(const std::string& s, std::size_t width) {
   return s.size() < width ? std::string(width - s.size(), '0') + s : s;
@@ -110,7 +109,9 @@ std::string WhyNotReadBack(platform::DataSet& row, const std::string& line, cons
   } catch (const std::exception& e) {
     return e.what();
   }
-  auto same = [&](const char* field) { return back.FieldByName(field).AsString() == row.FieldByName(field).AsString(); };
+  auto same = [&](const char* field) {
+    return back.FieldByName(field).AsString() == row.FieldByName(field).AsString();
+  };
   // Names come back cut to the configured length, codes zero-padded to
   // their thirteen places: both are the file's layout, not a loss.
   auto sameName = [&] {
@@ -179,8 +180,8 @@ std::string ArticleFileText(platform::DataSet& table, const ArticleLineLayout& l
     const std::string line = ArticleLine(table, layout);
     const std::string why = WhyNotReadBack(table, line, layout);
     if (!why.empty())
-      throw platform::Error("Artikal " + table.FieldByName("SIFRA").AsString() +
-                            " ne moze da se upise u fajl (" + why + ")! Fajl nije upisan.");
+      throw platform::Error("Artikal " + table.FieldByName("SIFRA").AsString() + " ne moze da se upise u fajl (" + why +
+                            ")! Fajl nije upisan.");
     text += line;
     text += "\r\n";
   }
@@ -188,8 +189,9 @@ std::string ArticleFileText(platform::DataSet& table, const ArticleLineLayout& l
   // uppercase letter before one of 0x80 to 0xBF, with nothing else above
   // ASCII): import would take the file for UTF-8 and read other letters.
   if (const std::optional<std::string> back = AsCp1251(text); !back || *back != text)
-    throw platform::Error("Nazivi artikala bi se pri citanju fajla procitali kao UTF-8 tekst, sa drugim slovima! "
-                          "Fajl nije upisan.");
+    throw platform::Error(
+        "Nazivi artikala bi se pri citanju fajla procitali kao UTF-8 tekst, sa drugim slovima! "
+        "Fajl nije upisan.");
   return text;
 }
 

@@ -8,8 +8,8 @@
 #include "platform/DataSet.h"
 
 struct ArticleLineLayout {
-  int numberWidth = 4;  // SIFRA: 5 for the models 4 and 5, 4 for the others
-  int nameLength = 0;   // NAZIV, from the configured name length
+  int numberWidth = 4;    // SIFRA: 5 for the models 4 and 5, 4 for the others
+  int nameLength = 0;     // NAZIV, from the configured name length
   bool skips704 = false;  // the Tessaro: line 0704 is the device's own
 };
 

@@ -33,8 +33,7 @@ int RunArticlesCommand(const std::vector<std::string>& args) {
     Env& env = offline.env();
 
     if (args[0] == "export") {
-      if (!env.fs.WriteFile(path, ArticleFileText(table, layout)))
-        return Fail("Cannot create file \"" + path + "\"");
+      if (!env.fs.WriteFile(path, ArticleFileText(table, layout))) return Fail("Cannot create file \"" + path + "\"");
       return 0;
     }
 

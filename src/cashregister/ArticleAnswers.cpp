@@ -41,19 +41,13 @@ uint32_t Le32(const Answer& a, int at) {
          (static_cast<uint32_t>(a[at + 2]) << 16) | (static_cast<uint32_t>(a[at + 3]) << 24);
 }
 
-void Counter(TForm1& f, const std::string& text) {
-  f.windows->SetArticleCounter(text);
-}
+void Counter(TForm1& f, const std::string& text) { f.windows->SetArticleCounter(text); }
 void Counter(TForm1& f, int32_t n) { Counter(f, std::to_string(n)); }
 
-void DefaultCursor(TForm1& f) {
-  f.windows->SetWaitCursor(false);
-}
+void DefaultCursor(TForm1& f) { f.windows->SetWaitCursor(false); }
 
 // The common loop end: the nine article buttons and the default cursor.
-void LoopEnd(TForm1& f) {
-  f.windows->EnableArticleButtons(ArticleButtons::Article);
-}
+void LoopEnd(TForm1& f) { f.windows->EnableArticleButtons(ArticleButtons::Article); }
 
 void Clear(TForm1& f, int32_t position) { f.UpisArtikla(position, "", kNoBarcode, 0, 0); }
 
@@ -122,10 +116,13 @@ std::string RefusedRequest(TForm1& f) {
   const uint8_t* frame = f.link.lastFrame;
   const int number = frame[9] | (frame[10] << 8);
   switch (frame[7]) {
-    case 0x01: return "Kasa je odbila otvaranje rada sa artiklima!";
+    case 0x01:
+      return "Kasa je odbila otvaranje rada sa artiklima!";
     case 0x73:
-    case 0x14: return "Kasa je odbila citanje artikla " + std::to_string(number) + "!";
-    default: return "Kasa je odbila upis artikla " + std::to_string(number) + "!";
+    case 0x14:
+      return "Kasa je odbila citanje artikla " + std::to_string(number) + "!";
+    default:
+      return "Kasa je odbila upis artikla " + std::to_string(number) + "!";
   }
 }
 

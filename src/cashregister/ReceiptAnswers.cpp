@@ -2,8 +2,8 @@
 // local article table follows each article write of the check, each
 // acknowledged line sends the next one, and the closing answer archives the
 // receipt file.
-#include "core/ArticleTable.h"
 #include "cashregister/Answers.h"
+#include "core/ArticleTable.h"
 #include "core/Models.h"
 
 namespace cashregister {

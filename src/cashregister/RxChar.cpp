@@ -28,8 +28,8 @@ bool IsShort(const TForm1& f, uint8_t code) {
 
 // Model 2's article-mode close answer is known by its first four bytes.
 bool IsQuadrelClose(const TForm1& f) {
-  return f.link.rxLength >= 4 && f.link.rxBuffer[0] == kShortStart && f.link.rxBuffer[1] == 0x10 && f.link.rxBuffer[2] == 0x00 &&
-         f.link.rxBuffer[3] == kCr;
+  return f.link.rxLength >= 4 && f.link.rxBuffer[0] == kShortStart && f.link.rxBuffer[1] == 0x10 &&
+         f.link.rxBuffer[2] == 0x00 && f.link.rxBuffer[3] == kCr;
 }
 
 // The first steps of a recognised answer. An open message dialog is closed

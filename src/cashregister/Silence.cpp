@@ -28,7 +28,9 @@ void ClearReceipt(TForm1& f) {
 void AskAboutSilentReceipt(TForm1& f) {
   // Something else may have been sent, or the receipt ended, while the
   // question waited for the dialog.
-  if (f.TimerKasa.Enabled() || f.link.receiptResendCount <= 2 || !(f.receipt.receiptInProgress || f.receipt.checkAfterOpen)) return;
+  if (f.TimerKasa.Enabled() || f.link.receiptResendCount <= 2 ||
+      !(f.receipt.receiptInProgress || f.receipt.checkAfterOpen))
+    return;
   // The fiscal printer's own questions put other captions on the buttons.
   if (f.modelIndex == 4) f.windows->SetChoiceCaptions("Nastavi", "Zaustavi", "Ponovi");
   const int choice = f.windows->AskChoice("Greska!", kSilenceText);
@@ -91,8 +93,9 @@ void ReceiptGivenUp(TForm1& f) {
 void GiveUp(TForm1& f) {
   const bool command = f.command.commandActive;
   // An article write of a receipt's check: the receipt cannot go on.
-  const bool check = f.modelIndex == 4 ? f.receipt.receiptInProgress && f.receipt.rewritingOldArticle
-                                       : f.receipt.receiptContext && !f.receipt.receiptInProgress && !command && CheckWriteInFlight(f);
+  const bool check =
+      f.modelIndex == 4 ? f.receipt.receiptInProgress && f.receipt.rewritingOldArticle
+                        : f.receipt.receiptContext && !f.receipt.receiptInProgress && !command && CheckWriteInFlight(f);
   f.link.resendCount = 0;
   f.link.lastShortCommand.clear();
   f.command.clearTotalsAfterReport = false;

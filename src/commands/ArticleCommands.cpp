@@ -15,7 +15,6 @@ namespace {
 const std::string kNoBarcode = "0000000000000";
 const uint8_t kNoBarcodeBytes[7] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-
 // A bar code as the device stores it, right- or left-aligned in 14 digits.
 void PutBarcode(TForm1& form, Frame& f, int offset, const std::string& barcode, bool rightAligned) {
   if (barcode == kNoBarcode)

@@ -12,13 +12,9 @@ const std::string kTestArticleQuadrel = platform::Utf8ToCp1251("ТЕСТ АРТ�
 
 namespace {
 
-void DisableButtons(TForm1& f) {
-  f.windows->DisableArticleButtons();
-}
+void DisableButtons(TForm1& f) { f.windows->DisableArticleButtons(); }
 
-void WaitCursor(TForm1& f) {
-  f.windows->SetWaitCursor(true);
-}
+void WaitCursor(TForm1& f) { f.windows->SetWaitCursor(true); }
 
 // The emptying's check article: capitals from A to Y, drawn at random.
 std::string RandomName(TForm1& f, int length) {
@@ -34,11 +30,16 @@ void ArticleContext(TForm1& f) { f.receipt.receiptContext = false; }
 // The highest SIFRA the first row may have for the write loops to send it.
 int WriteLimit(int model, bool all) {
   switch (model) {
-    case 1: return all ? 4000 : 3999;
-    case 5: return all ? 12000 : 11999;
-    case 2: return 3000;
-    case 4: return 60000;
-    default: return -1;  // model 3: its answers look at the rows
+    case 1:
+      return all ? 4000 : 3999;
+    case 5:
+      return all ? 12000 : 11999;
+    case 2:
+      return 3000;
+    case 4:
+      return 60000;
+    default:
+      return -1;  // model 3: its answers look at the rows
   }
 }
 

@@ -15,7 +15,6 @@ constexpr int kCashRegisterPauseMs = 50;  // before sale and payment lines
 constexpr int kPrinterSalePauseMs = 300;
 constexpr int kPrinterVoidPauseMs = 100;
 
-
 // Receipt opening of the configured model; false for an unknown model.
 bool BuildPrijava(TForm1& form, const racun& line, Frame& f) {
   const platform::DateTime& d = line.receiptDate;
@@ -241,7 +240,6 @@ void NextLine(TForm1& f) {
       break;
   }
 }
-
 
 bool ResendReceiptLine(TForm1& form, const racun& line, const std::function<void()>& beforeWrite) {
   Frame f;

@@ -54,8 +54,9 @@ void TForm1::Izvestaj(int kind, const std::string& first, const std::string& las
       const auto a = platform::ParseShortDate(first);
       const auto b = a ? platform::ParseShortDate(last) : std::nullopt;
       if (!a || !b) {
-        windows->ShowMessage(MessageMode::AsLeft, "Greska", "Losa vrednost ulaznog parametra! Datum mora biti u formatu kao " +
-                                        platform::FormatShortDate(env.clock.Now()));
+        windows->ShowMessage(MessageMode::AsLeft, "Greska",
+                             "Losa vrednost ulaznog parametra! Datum mora biti u formatu kao " +
+                                 platform::FormatShortDate(env.clock.Now()));
         return;
       }
       auto yymmdd = [](const platform::DateTime& d) {

@@ -6,7 +6,6 @@
 #include "core/Frames.h"
 #include "core/Models.h"
 
-
 namespace {
 
 void ReceiptSilence(TForm1& f) {
@@ -54,7 +53,8 @@ void TForm1::TimerKasaTimer() {
   // The printer's article write in the middle of a receipt is no receipt
   // frame: sending the stored receipt frame for it would repeat the last
   // sale.
-  const bool printerArticleWrite = modelIndex == 4 && receipt.receiptInProgress && link.answerPending && receipt.rewritingOldArticle;
+  const bool printerArticleWrite =
+      modelIndex == 4 && receipt.receiptInProgress && link.answerPending && receipt.rewritingOldArticle;
   // Model 3's opening ahead of the article check is a receipt frame too:
   // without it the timer would let it go unanswered for ever.
   if ((receipt.receiptInProgress && !printerArticleWrite) || (modelIndex == 3 && receipt.checkAfterOpen)) {

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "config/Settings.h"
 #include "config/OfflineApp.h"
+#include "config/Settings.h"
 #include "platform/Cp1251.h"
 
 namespace {

@@ -9,7 +9,6 @@
 
 using platform::ControlKind;
 
-
 TFrmKonf::TFrmKonf(Env& env, TForm1& form1)
     : TForm(env.host, "FrmKonf"),
       edtIP(this, ControlKind::Edit, "edtIP"),
@@ -120,9 +119,7 @@ Settings TFrmKonf::Fields() const {
   return s;
 }
 
-void TFrmKonf::Refuse(const Refusal& r) {
-  form1_.windows->ShowMessage(MessageMode::AsLeft, r.title, r.text);
-}
+void TFrmKonf::Refuse(const Refusal& r) { form1_.windows->ShowMessage(MessageMode::AsLeft, r.title, r.text); }
 
 void TFrmKonf::UcitajSlog() {
   platform::DataSet& t = form1_.SetKonfiguracija;

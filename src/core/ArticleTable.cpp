@@ -6,12 +6,9 @@
 
 std::vector<platform::FieldDef> ArticleFields() {
   return {
-      {"KSIFRA", platform::FieldType::String, 20},
-      {"SIFRA", platform::FieldType::Int32},
-      {"BARKOD", platform::FieldType::String, 13},
-      {"NAZIV", platform::FieldType::String, 36},
-      {"CENA", platform::FieldType::Float},
-      {"PORESKA_GRUPA", platform::FieldType::Int16, 0, false, 0.0, 8.0},
+      {"KSIFRA", platform::FieldType::String, 20}, {"SIFRA", platform::FieldType::Int32},
+      {"BARKOD", platform::FieldType::String, 13}, {"NAZIV", platform::FieldType::String, 36},
+      {"CENA", platform::FieldType::Float},        {"PORESKA_GRUPA", platform::FieldType::Int16, 0, false, 0.0, 8.0},
   };
 }
 
@@ -52,4 +49,3 @@ void WidenArticleNumber(platform::DataSet& t, platform::FileSystem& fs, const st
     // A file that cannot be written keeps its old form; the rows are here.
   }
 }
-

@@ -6,19 +6,19 @@
 
 std::vector<platform::FieldDef> ConfigFields() {
   return {
-                           {"Bon", platform::FieldType::String, 50, true},
-                           {"Komanda", platform::FieldType::String, 50, true},
-                           {"Greska", platform::FieldType::String, 50, true},
-                           {"Arhiva", platform::FieldType::String, 50, true},
-                           {"Duzina", platform::FieldType::Int32, 0, true},
-                           {"Port", platform::FieldType::Int32, 0, true},
-                           {"Model", platform::FieldType::Int32, 0, true},
-                           {"IBFM", platform::FieldType::String, 20, true},
-                           {"Konekcija", platform::FieldType::Int32, 0, false},
-                           {"IP", platform::FieldType::String, 20, false},
-                           {"Zaokruzi", platform::FieldType::Int32, 0, false},
-                           {"Tray", platform::FieldType::Int32, 0, false},
-                           {"IsprazniBonFolder", platform::FieldType::Int32, 0, false},
+      {"Bon", platform::FieldType::String, 50, true},
+      {"Komanda", platform::FieldType::String, 50, true},
+      {"Greska", platform::FieldType::String, 50, true},
+      {"Arhiva", platform::FieldType::String, 50, true},
+      {"Duzina", platform::FieldType::Int32, 0, true},
+      {"Port", platform::FieldType::Int32, 0, true},
+      {"Model", platform::FieldType::Int32, 0, true},
+      {"IBFM", platform::FieldType::String, 20, true},
+      {"Konekcija", platform::FieldType::Int32, 0, false},
+      {"IP", platform::FieldType::String, 20, false},
+      {"Zaokruzi", platform::FieldType::Int32, 0, false},
+      {"Tray", platform::FieldType::Int32, 0, false},
+      {"IsprazniBonFolder", platform::FieldType::Int32, 0, false},
   };
 }
 

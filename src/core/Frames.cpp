@@ -1,11 +1,10 @@
 #include "core/Frames.h"
 
-#include "core/Models.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "core/Models.h"
 #include "platform/Devices.h"
 
 namespace {
@@ -120,7 +119,6 @@ std::string TForm1::BCDToBarkod(const uint8_t bytes[7]) {
 }
 
 namespace frames {
-
 
 Frame Long(TForm1& form, uint8_t family, uint8_t second, uint8_t command, int n) {
   Frame f;

@@ -163,8 +163,7 @@ class TForm1 : public platform::TForm {
   void PrijavaOperatera();
 
   // ---- commands/: article and clock commands ----------------------------
-  void UpisArtikla(int32_t number, const std::string& name, const std::string& barcode, int32_t taxGroup,
-                   double price);
+  void UpisArtikla(int32_t number, const std::string& name, const std::string& barcode, int32_t taxGroup, double price);
   void CitanjeArtikla(int32_t number);
   void CitajSledeci();
   void IsprazniStampac(int32_t first, int32_t last);

@@ -28,7 +28,9 @@ FormView::FormView(platform::TForm& form, QWidget* parent) : QWidget(parent, Qt:
     Sync(changed);
     // A form closed by program code ends its modal loop; wake the loop up so
     // that it sees the close at once.
-    if (!changed && form_.CloseRequested()) QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+    if (!changed && form_.CloseRequested())
+      QMetaObject::invokeMethod(
+          this, [] {}, Qt::QueuedConnection);
   });
 }
 

@@ -117,8 +117,7 @@ int QtHost::RunBox(QMessageBox& box) {
 }
 
 bool QtHost::Confirm(const std::string& text) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Potvrda!"), ToQt(text),
-                  QMessageBox::Yes | QMessageBox::No);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Potvrda!"), ToQt(text), QMessageBox::Yes | QMessageBox::No);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("Da"));
   box.button(QMessageBox::No)->setText(QStringLiteral("Ne"));
   // Enter answers "Ne": every question asked here would otherwise delete
@@ -231,7 +230,8 @@ void QtHost::RestoreMainWindow(platform::TForm& form) {
 void QtHost::Quit() {
   quitting_ = true;
   // Queued, so that it also works before the main loop has started.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 }  // namespace gui

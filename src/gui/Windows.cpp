@@ -29,9 +29,8 @@ Windows::Windows(Application& app, QtHost& host)
 
 Windows::~Windows() {
   host_.onTrayMessage = nullptr;
-  for (platform::TForm* form : std::initializer_list<platform::TForm*>{&app_.Form1, &app_.Dialog, &app_.frmArt,
-                                                                       &app_.FrmKonf, &app_.frmIzvestaji,
-                                                                       &app_.Uputstvo})
+  for (platform::TForm* form : std::initializer_list<platform::TForm*>{
+           &app_.Form1, &app_.Dialog, &app_.frmArt, &app_.FrmKonf, &app_.frmIzvestaji, &app_.Uputstvo})
     host_.Unregister(*form);
 }
 

@@ -15,19 +15,16 @@ void GiveUpReceipt(TForm1& f) {
   ClearCheckFlags(f);
 }
 
-
 void GiveUpCommand(TForm1& f, const std::string& message) {
   f.AddError(message);
   f.PrebaciGreska(f.command.commandFileName, false);
   f.command.commandActive = false;
 }
 
-
 void GoOn(TForm1& f) {
   ResumePoll(f);
   f.windows->ShowReady();
 }
-
 
 void StopBridge(TForm1& f) {
   f.Timer.SetEnabled(false);
@@ -35,11 +32,9 @@ void StopBridge(TForm1& f) {
   f.running = 0;
 }
 
-
 void ResumePoll(TForm1& f) {
   if (f.running) f.Timer.SetEnabled(true);
 }
-
 
 void ClearCheckFlags(TForm1& f) {
   f.receipt.articleNew = false;
@@ -48,11 +43,10 @@ void ClearCheckFlags(TForm1& f) {
   f.receipt.rewritingOldArticle = false;
 }
 
-
 bool CheckWriteInFlight(const TForm1& f) {
-  return f.receipt.articleNew || f.receipt.articleReplaced || f.receipt.articlePriceChanged || f.receipt.rewritingOldArticle;
+  return f.receipt.articleNew || f.receipt.articleReplaced || f.receipt.articlePriceChanged ||
+         f.receipt.rewritingOldArticle;
 }
-
 
 bool SaveArticles(TForm1& f) {
   try {
@@ -63,13 +57,12 @@ bool SaveArticles(TForm1& f) {
     // under numbers the table does not know. The bridge stops with the
     // cause, and the record of the file in hand stays for the next Start.
     f.windows->ShowMessage(MessageMode::Plain, "Greska",
-                             std::string("Nije moguce sacuvati ") + kArticleFile + " (" + e.what() +
-                                 "). Rad je zaustavljen. Oslobodite prostor na disku i pritisnite Start.");
+                           std::string("Nije moguce sacuvati ") + kArticleFile + " (" + e.what() +
+                               "). Rad je zaustavljen. Oslobodite prostor na disku i pritisnite Start.");
     f.Stop();
     return false;
   }
 }
-
 
 bool SyncArticles(TForm1& f) {
   try {
@@ -77,8 +70,8 @@ bool SyncArticles(TForm1& f) {
     return true;
   } catch (const std::exception& e) {
     f.windows->ShowMessage(MessageMode::Plain, "Greska",
-                             std::string("Nije moguce sacuvati ") + kArticleFile + " (" + e.what() +
-                                 "). Rad je zaustavljen. Oslobodite prostor na disku i pritisnite Start.");
+                           std::string("Nije moguce sacuvati ") + kArticleFile + " (" + e.what() +
+                               "). Rad je zaustavljen. Oslobodite prostor na disku i pritisnite Start.");
     f.Stop();
     return false;
   }

@@ -85,8 +85,9 @@ bool TForm1::DecideInterrupted(const JournalRecord& record) {
       if (Model(modelIndex).family == Family::Tessaro) return PrebaciTessaro(r->file, r->receiptFolder, 0);
       return Prebaci(r->file, r->receiptFolder);
     default:
-      AddError("Rad mosta je prekinut dok je uredjaj radio na ovom fajlu. Proverite na uredjaju da li je "
-               "odstampan.");
+      AddError(
+          "Rad mosta je prekinut dok je uredjaj radio na ovom fajlu. Proverite na uredjaju da li je "
+          "odstampan.");
       return PrebaciGreska(r->file, r->receiptFolder);
   }
 }

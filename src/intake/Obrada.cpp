@@ -23,7 +23,6 @@ namespace {
 // end marker.
 constexpr int kMaxReceiptLines = kReceiptLines - 1;
 
-
 // Columns of a line, counted from 1; a part beyond the line's end is empty.
 std::string Cols(const std::string& line, int first, int width) {
   if (first < 1 || width <= 0 || static_cast<size_t>(first - 1) >= line.size()) return {};
@@ -123,8 +122,9 @@ void TForm1::Obrada() {
   // is told to empty the device before receipts start to fail.
   const int limit = Model(modelIndex).warningLimit;
   if (limit >= 0 && count > limit) {
-    windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE", "U bazi se nalazi " + Num(count) +
-                                      " artikala. Pozeljno je uraditi praznjenje " + Model(modelIndex).deviceWord + "!");
+    windows->ShowMessage(MessageMode::OkOnly, "UPOZORENJE",
+                         "U bazi se nalazi " + Num(count) + " artikala. Pozeljno je uraditi praznjenje " +
+                             Model(modelIndex).deviceWord + "!");
   }
 
   const std::string path = platform::JoinPath(ReceiptFolder(), receipt.bonFileName);
@@ -166,8 +166,8 @@ void TForm1::Obrada() {
     const bool numbers = ReadWhole(Cols(line, 4, 2), day) && ReadWhole(Cols(line, 6, 2), month) &&
                          ReadWhole(Cols(line, 8, 4), year) && ReadWhole(Cols(line, 12, 2), hour) &&
                          ReadWhole(Cols(line, 14, 2), minute) && ReadWhole(Cols(line, 23, 2), number);
-    if (!numbers || !ValidDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        number < 0 || number > 255) {
+    if (!numbers || !ValidDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || number < 0 ||
+        number > 255) {
       fail("Losa struktura podatka u liniji sa oznakom 100!");
       return;
     }

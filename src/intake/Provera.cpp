@@ -4,14 +4,12 @@
 // unchanged article is sold under its number, anything else is written to
 // the device first and enters the table on the device's confirmation.
 #include "commands/Commands.h"
-#include "intake/Flow.h"
 #include "core/MainForm.h"
 #include "core/Models.h"
 #include "core/Text.h"
+#include "intake/Flow.h"
 
 namespace {
-
-
 
 std::string Text(platform::DataSet& t, const char* field) { return text::Trim(t.FieldByName(field).AsString()); }
 
@@ -89,7 +87,8 @@ void TForm1::PocetakRacuna() {
   // header line would otherwise end the check at its second header and sell
   // every item under article number 0.
   receipt.checkIndex = 1;
-  while (receipt.checkIndex < kReceiptLines - 1 && receipt.receiptLines[receipt.checkIndex].tag == kTagHeader) ++receipt.checkIndex;
+  while (receipt.checkIndex < kReceiptLines - 1 && receipt.receiptLines[receipt.checkIndex].tag == kTagHeader)
+    ++receipt.checkIndex;
   if (modelIndex == 3) {
     // Model 3 takes article writes only inside an open receipt; the answer
     // to this opening starts the check, and Send opens it again after it.

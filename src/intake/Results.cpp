@@ -158,8 +158,8 @@ void MoveFailed(TForm1& f, const std::string& fileName, bool fromReceiptFolder, 
   // behind while reading why the bridge stopped.
   f.windows->FileEnded({fileName, FileResult::NotMoved, false, {}, folder + " (" + error + ")", -1});
   f.windows->ShowMessage(MessageMode::Plain, "Greska",
-                           "Fajl " + fileName + " nije moguce premestiti u folder " + folder + " (" + error +
-                               "). Rad je zaustavljen. Proverite folder i pritisnite Start.");
+                         "Fajl " + fileName + " nije moguce premestiti u folder " + folder + " (" + error +
+                             "). Rad je zaustavljen. Proverite folder i pritisnite Start.");
   // Whatever was going on, nothing is taken until the operator has seen to
   // the folder.
   f.Stop();
@@ -168,8 +168,8 @@ void MoveFailed(TForm1& f, const std::string& fileName, bool fromReceiptFolder, 
 bool Ended(TForm1& f, const std::string& fileName, bool fromReceiptFolder) {
   if (f.journal.End(fileName, fromReceiptFolder)) return true;
   f.windows->ShowMessage(MessageMode::Plain, "Greska",
-                           "Nije moguce obrisati zapis o radu u toku (" + f.journal.Path() + ": " +
-                               f.journal.LastError() + "). Rad je zaustavljen.");
+                         "Nije moguce obrisati zapis o radu u toku (" + f.journal.Path() + ": " +
+                             f.journal.LastError() + "). Rad je zaustavljen.");
   f.Stop();
   return false;
 }
@@ -212,8 +212,8 @@ bool TForm1::Prebaci(const std::string& fileName, bool fromReceiptFolder) {
 }
 
 bool TForm1::PrebaciTessaro(const std::string& fileName, bool fromReceiptFolder, int64_t receiptNumber) {
-  return Archive(*this, fileName, fromReceiptFolder,
-                 Head(fileName, 5) + "." + std::to_string(receiptNumber) + ".bon", receiptNumber);
+  return Archive(*this, fileName, fromReceiptFolder, Head(fileName, 5) + "." + std::to_string(receiptNumber) + ".bon",
+                 receiptNumber);
 }
 
 bool TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) {
@@ -236,7 +236,8 @@ bool TForm1::PrebaciGreska(const std::string& fileName, bool fromReceiptFolder) 
   // The description is written first and as a new file: without it the
   // point-of-sale application could not tell why the file was refused, and
   // a link planted under its name is moved aside, never written through.
-  bool done = MoveAside(env.fs, errors, opisName) && env.fs.CreateNewFile(platform::JoinPath(errors, opisName), description);
+  bool done =
+      MoveAside(env.fs, errors, opisName) && env.fs.CreateNewFile(platform::JoinPath(errors, opisName), description);
   std::string error = done ? std::string() : env.fs.LastError();
   if (done) {
     done = MoveKeeping(env.fs, from, errors, errName);
@@ -294,8 +295,8 @@ bool TForm1::SetAside(const std::string& fileName, bool fromReceiptFolder, const
   if (!env.fs.ReplaceFileDurably(env.WorkFile(kSetAsideFile), AsideText(setAsideFiles))) return false;
   windows->FileEnded({fileName, FileResult::SetAside, false, {}, why, -1});
   windows->ShowMessage(MessageMode::Plain, "Greska",
-                         "Fajl " + fileName + " je izdvojen i vise se ne uzima: " + why + " Kada ga sredite, " +
-                             "obrisite njegov red iz " + kSetAsideFile + " ili mu promenite ime.");
+                       "Fajl " + fileName + " je izdvojen i vise se ne uzima: " + why + " Kada ga sredite, " +
+                           "obrisite njegov red iz " + kSetAsideFile + " ili mu promenite ime.");
   return true;
 }
 

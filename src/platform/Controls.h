@@ -106,7 +106,10 @@ class TForm {
   bool Showing() const { return showing_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  void SetSize(int w, int h) { width_ = w; height_ = h; }
+  void SetSize(int w, int h) {
+    width_ = w;
+    height_ = h;
+  }
 
   const std::vector<TControl*>& Controls() const { return controls_; }
   TControl* FindControl(const std::string& name) const;

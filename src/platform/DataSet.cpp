@@ -2,10 +2,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -409,7 +408,8 @@ std::vector<FieldDef> ReadDefs(Db& db) {
     sqlite3_stmt* st = s.get();
     for (int i : {0, 2, 3, 4})
       if (sqlite3_column_type(st, i) != SQLITE_INTEGER) Foreign("a field definition is damaged");
-    if (sqlite3_column_int64(st, 0) != static_cast<int64_t>(defs.size())) Foreign("the field definitions are out of order");
+    if (sqlite3_column_int64(st, 0) != static_cast<int64_t>(defs.size()))
+      Foreign("the field definitions are out of order");
     FieldDef d;
     const int nameType = sqlite3_column_type(st, 1);
     if (nameType != SQLITE_BLOB && nameType != SQLITE_TEXT) Foreign("a field has no name");
@@ -881,7 +881,9 @@ struct DataSet::Impl {
 
   void Sort() {
     placesKnown = 0;
-    const auto less = [this](const std::unique_ptr<Record>& a, const std::unique_ptr<Record>& b) { return Less(*a, *b); };
+    const auto less = [this](const std::unique_ptr<Record>& a, const std::unique_ptr<Record>& b) {
+      return Less(*a, *b);
+    };
     // A file mostly holds its rows in the order they were added, which is
     // usually the index order already: one look through them is cheaper
     // than a sort.
@@ -939,8 +941,7 @@ struct DataSet::Impl {
 
   void Set(int i, Value v) {
     DefAt(i);
-    if (state == State::Browse)
-      throw Error("Table " + Quote(tableName) + " is not in edit or insert mode");
+    if (state == State::Browse) throw Error("Table " + Quote(tableName) + " is not in edit or insert mode");
     buffer[static_cast<size_t>(i)] = std::move(v);
     bufferModified = true;
     Notify(At(Change::Values, ShownCurrent()));
@@ -1111,7 +1112,8 @@ struct DataSet::Impl {
       unsynced = keptWal;
       lastSave = {afterWrite - afterRemoval, afterRemoval - start, false};
     } catch (const SqlError& e) {
-      if (kept && sqlite3_get_autocommit(kept->get()) == 0) sqlite3_exec(kept->get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      if (kept && sqlite3_get_autocommit(kept->get()) == 0)
+        sqlite3_exec(kept->get(), "ROLLBACK", nullptr, nullptr, nullptr);
       DropKept();
       if (!checked && !IsAccessProblem(e.code)) {
         MarkRefused(FileKey(path));

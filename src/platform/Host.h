@@ -43,7 +43,10 @@ class Host {
   virtual void OpenFolder(const std::string& path) { (void)path; }
 
   // Tray icon (shown while minimised to the tray).
-  virtual void ShowTrayIcon(TForm& mainForm, const std::string& tip) { (void)mainForm; (void)tip; }
+  virtual void ShowTrayIcon(TForm& mainForm, const std::string& tip) {
+    (void)mainForm;
+    (void)tip;
+  }
   virtual void HideTrayIcon() {}
   // Minimise and restore requests for the main window.
   virtual void HideMainWindow(TForm& form) { (void)form; }

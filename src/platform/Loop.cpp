@@ -17,9 +17,7 @@ std::function<void(const std::string&)>& ErrorDisplay() {
 }
 }  // namespace
 
-void SetErrorDisplay(std::function<void(const std::string&)> display) {
-  ErrorDisplay() = std::move(display);
-}
+void SetErrorDisplay(std::function<void(const std::string&)> display) { ErrorDisplay() = std::move(display); }
 
 void RunHandler(const std::function<void()>& fn) {
   try {

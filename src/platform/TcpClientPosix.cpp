@@ -32,12 +32,12 @@ std::string Describe(const std::string& host, int port) { return host + ":" + st
 
 // Connects one socket without blocking longer than the time left; returns
 // 0 or the errno of the failure (ETIMEDOUT when the time ran out).
-int ConnectWithin(int fd, const sockaddr* address, socklen_t length,
-                  std::chrono::steady_clock::time_point deadline) {
+int ConnectWithin(int fd, const sockaddr* address, socklen_t length, std::chrono::steady_clock::time_point deadline) {
   if (::connect(fd, address, length) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return ETIMEDOUT;
     pollfd p{fd, POLLOUT, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left.count()));

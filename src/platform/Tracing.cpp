@@ -96,9 +96,7 @@ TracingSerialPort::TracingSerialPort(SerialPort& inner, std::FILE* out)
   PassEvents();
 }
 
-TracingSerialPort::TracingSerialPort(SerialPort& inner, TraceSink& sink) : inner_(inner), sink_(sink) {
-  PassEvents();
-}
+TracingSerialPort::TracingSerialPort(SerialPort& inner, TraceSink& sink) : inner_(inner), sink_(sink) { PassEvents(); }
 
 void TracingSerialPort::PassEvents() {
   inner_.OnRxChar = [this](int count) {
@@ -115,7 +113,7 @@ void TracingSerialPort::Write(const uint8_t* data, int count) {
 
 void TracingSerialPort::WriteStr(const std::string& bytes) {
   sink_.Line(TraceLine("TX", inner_.PortName(), reinterpret_cast<const uint8_t*>(bytes.data()),
-                        static_cast<int>(bytes.size())));
+                       static_cast<int>(bytes.size())));
   inner_.WriteStr(bytes);
 }
 
@@ -123,7 +121,7 @@ std::string TracingSerialPort::ReadStr(int count) {
   std::string chunk = inner_.ReadStr(count);
   if (!chunk.empty())
     sink_.Line(TraceLine("RX", inner_.PortName(), reinterpret_cast<const uint8_t*>(chunk.data()),
-                          static_cast<int>(chunk.size())));
+                         static_cast<int>(chunk.size())));
   return chunk;
 }
 

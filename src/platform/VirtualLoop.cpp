@@ -102,8 +102,7 @@ void VirtualLoop::RunPending() {
 bool VirtualLoop::WaitForWork(int timeoutMs) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !posted_.empty(); }))
-      return false;
+    if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !posted_.empty(); })) return false;
   }
   RunPending();
   return true;

@@ -399,7 +399,8 @@ void Refused(TForm1& f, const Answer& a) {
     Inform(f, commandText);
     return;
   }
-  if (f.receipt.rewritingOldArticle || f.articleLoop.writeTableRunning || f.articleLoop.writeAllRunning || f.articleLoop.emptyingRunning) {
+  if (f.receipt.rewritingOldArticle || f.articleLoop.writeTableRunning || f.articleLoop.writeAllRunning ||
+      f.articleLoop.emptyingRunning) {
     EnableArticleButtons(f);
     f.windows->SetArticleCounter("");
     ClearArticleFlags(f);

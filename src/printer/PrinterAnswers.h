@@ -14,12 +14,11 @@
 #include <string>
 
 #include "core/Answer.h"
+#include "core/MainForm.h"
 #include "intake/Flow.h"
 #include "printer/PrinterSession.h"
-#include "core/MainForm.h"
 
 namespace printer {
-
 
 // Answer kinds.
 void ClockAnswer(TForm1& f, const Answer& a);

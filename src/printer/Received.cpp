@@ -44,9 +44,7 @@ Answer FirstSteps(TForm1& f, bool closeDialog) {
 
 }  // namespace
 
-void EnableArticleButtons(TForm1& f) {
-  f.windows->EnableArticleButtons(ArticleButtons::AllAndSync);
-}
+void EnableArticleButtons(TForm1& f) { f.windows->EnableArticleButtons(ArticleButtons::AllAndSync); }
 
 void ClockAnswer(TForm1& f, const Answer& a) {
   f.ResetRx();

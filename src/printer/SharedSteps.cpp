@@ -1,6 +1,6 @@
 // Steps the printer's answer kinds share, and the refusal notice.
-#include "core/Frames.h"
 #include "commands/ArticleLoops.h"
+#include "core/Frames.h"
 #include "printer/PrinterAnswers.h"
 
 namespace printer {

@@ -45,8 +45,9 @@ bool SettleLeftReceipt(TForm1& f, int64_t number) {
   if (number < r.lastReceiptNumber) return f.DecideInterrupted(r);
   if (number > r.lastReceiptNumber) {
     f.windows->ShowMessage(MessageMode::OkOnly, kInterruptedTitle,
-                           "Rad je prekinut dok je stampac radio na fajlu " + r.file + ". Stampac je zatvorio racun broj " +
-                               std::to_string(number) + ": fajl se arhivira kao odstampan.");
+                           "Rad je prekinut dok je stampac radio na fajlu " + r.file +
+                               ". Stampac je zatvorio racun broj " + std::to_string(number) +
+                               ": fajl se arhivira kao odstampan.");
     return f.PrebaciTessaro(r.file, true, number);
   }
   f.windows->ShowMessage(MessageMode::OkOnly, kInterruptedTitle,

@@ -148,6 +148,4 @@ void TfrmIzvestaji::RangeReport(int kind, const char* emptyText, int32_t upper, 
   form1_.Izvestaj(kind, EdtOd.Text(), EdtDo.Text());
 }
 
-void TfrmIzvestaji::Refuse(const std::string& text) {
-  form1_.windows->ShowMessage(MessageMode::Plain, "Greska", text);
-}
+void TfrmIzvestaji::Refuse(const std::string& text) { form1_.windows->ShowMessage(MessageMode::Plain, "Greska", text); }

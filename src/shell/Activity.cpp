@@ -295,7 +295,8 @@ void Activity::Rebuild() {
       found.push_back(std::move(e));
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return Key(a.time) < Key(b.time); });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Entry& a, const Entry& b) { return Key(a.time) < Key(b.time); });
   entries_.clear();
   totalsDay_ = DayName(now);
   totals_ = {};
@@ -347,8 +348,8 @@ std::string Activity::EntryText(const Entry& e) {
     case FileResult::Archived:
       // Number 0 is no receipt of the device's: the one it gave is not known.
       r = e.receiptNumber > 0 ? "arhiviran, racun " + std::to_string(e.receiptNumber)
-          : e.place == e.name  ? std::string("arhiviran")
-                               : "arhiviran kao " + e.place;
+          : e.place == e.name ? std::string("arhiviran")
+                              : "arhiviran kao " + e.place;
       break;
     case FileResult::Rejected:
       r = "odbijen: " + e.description;

@@ -9,8 +9,8 @@
 #include "articles/ArtUnit.h"
 #include "config/Konfiguracija.h"
 #include "core/MainForm.h"
-#include "intake/Flow.h"
 #include "core/Models.h"
+#include "intake/Flow.h"
 #include "printer/ClientThread.h"
 #include "reports/Izvestaji.h"
 #include "shell/dialogunit.h"
@@ -209,7 +209,8 @@ void TForm1::Vratiti1Click() { Restore(); }
 void TForm1::Zatvori1Click() { Close(); }
 
 void TForm1::FormClose() {
-  if (Model(modelIndex).leavesPrinterMode && env.host.Confirm("Da li zelite da izadjete iz rezima fiskalnog stampaca?")) {
+  if (Model(modelIndex).leavesPrinterMode &&
+      env.host.Confirm("Da li zelite da izadjete iz rezima fiskalnog stampaca?")) {
     // The program ends even when the command cannot be sent; the error
     // display says why.
     platform::RunHandler([this] { IzlazPrinter(); });

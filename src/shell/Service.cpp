@@ -68,7 +68,8 @@ std::string HeadlessService::Cause() {
     // a crash left behind goes first.
     const std::string probe = platform::JoinPath(folder.path, ".brelint-proba");
     if (fs.FileExists(probe) || fs.IsLink(probe)) fs.DeleteFile(probe);
-    if (!fs.CreateNewFile(probe, "")) return "u " + name + " nije moguce pisati: " + folder.path + " (" + fs.LastError() + ")";
+    if (!fs.CreateNewFile(probe, ""))
+      return "u " + name + " nije moguce pisati: " + folder.path + " (" + fs.LastError() + ")";
     fs.DeleteFile(probe);
   }
   return {};

@@ -57,11 +57,21 @@ void TransferCommand::Press() {
   pressed_ = true;
   TfrmArt& w = app_.frmArt;
   switch (verb_) {
-    case TransferVerb::Pull: w.BtnKasaRead.Click(); break;
-    case TransferVerb::Push: w.BtnKasaWrite.Click(); break;
-    case TransferVerb::PushAll: w.BtnKWriteAll.Click(); break;
-    case TransferVerb::ClearDevice: w.BtnKEmpty.Click(); break;
-    case TransferVerb::ClockSync: w.BtnSync.Click(); break;
+    case TransferVerb::Pull:
+      w.BtnKasaRead.Click();
+      break;
+    case TransferVerb::Push:
+      w.BtnKasaWrite.Click();
+      break;
+    case TransferVerb::PushAll:
+      w.BtnKWriteAll.Click();
+      break;
+    case TransferVerb::ClearDevice:
+      w.BtnKEmpty.Click();
+      break;
+    case TransferVerb::ClockSync:
+      w.BtnSync.Click();
+      break;
   }
 }
 

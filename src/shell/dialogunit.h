@@ -11,8 +11,8 @@ class TDialog : public platform::TForm {
  public:
   explicit TDialog(Env& env);
 
-  platform::TControl Naslov;  // title line
-  platform::TControl tekst;   // message body (memo)
+  platform::TControl Naslov;      // title line
+  platform::TControl tekst;       // message body (memo)
   platform::TControl Button1;     // "U redu", plain mode
   platform::TControl Button2;     // "Otkaz", plain mode
   platform::TControl BtnErrOk;    // "Nastavi", error-choice mode (left)

@@ -44,9 +44,9 @@ struct HeadlessTest : ::testing::Test {
   // never set by a test.
   std::unique_ptr<Child> Bridge(const std::string& com1, std::vector<std::string> args = {}) {
     args.insert(args.begin(), "--headless");
-    return std::make_unique<Child>(BRELINT_BIN, args, dir.path,
-                                   std::vector<std::string>{"BRELINT_COM1=" + com1, "BRELINT_SET_CLOCK=0",
-                                                            "HOME=" + dir.path});
+    return std::make_unique<Child>(
+        BRELINT_BIN, args, dir.path,
+        std::vector<std::string>{"BRELINT_COM1=" + com1, "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
   }
 
   static bool Has(const std::vector<std::string>& lines, const std::string& text) {
@@ -65,12 +65,16 @@ TEST_F(HeadlessTest, AStartThatCannotBeNamesItsCauseAndOnceEndsTheProgram) {
     const char* missingFolder;  // removed before the start
     std::vector<std::string> expected;
   } cases[] = {
-      {"wrong port path", false, nullptr,
+      {"wrong port path",
+       false,
+       nullptr,
        {"LINK failed COM1 = " + (dir / "no-such-port") + ": No such file or directory",
         "DIALOG Brelint v" BRELINT_VERSION " | Uzrok: veza COM1 = " + (dir / "no-such-port") +
             " nije otvorena: No such file or directory -> U redu",
         "STATUS cannot-start veza COM1 = " + (dir / "no-such-port") + " nije otvorena: No such file or directory"}},
-      {"archive missing", true, "Arhiva",
+      {"archive missing",
+       true,
+       "Arhiva",
        {"DIALOG Greska !!! | Nisu nadjeni svi potrebni direktorijumi!!! -> U redu",
         "STATUS cannot-start folder arhive ne postoji: " + (dir / "Arhiva")}},
   };
@@ -275,4 +279,3 @@ TEST_F(HeadlessTest, TheTraceFileHoldsTheTracedLinesStampedAndRotates) {
 }
 
 }  // namespace
-

@@ -53,9 +53,17 @@ struct PrinterTest : ::testing::TestWithParam<Link> {
   // the printer's script.
   void Prepare(const std::string& script = "") {
     const bool tcp = GetParam() == Link::Tcp;
-    std::vector<std::string> args{"config", "set", "Bon=" + (dir / "Bon"), "Komanda=" + (dir / "UKasu"),
-                                  "Greska=" + (dir / "IzKase"), "Arhiva=" + (dir / "Arhiva"), "Model=4", "Port=1",
-                                  "IBFM=123456", "IsprazniBonFolder=1", tcp ? "Konekcija=1" : "Konekcija=0"};
+    std::vector<std::string> args{"config",
+                                  "set",
+                                  "Bon=" + (dir / "Bon"),
+                                  "Komanda=" + (dir / "UKasu"),
+                                  "Greska=" + (dir / "IzKase"),
+                                  "Arhiva=" + (dir / "Arhiva"),
+                                  "Model=4",
+                                  "Port=1",
+                                  "IBFM=123456",
+                                  "IsprazniBonFolder=1",
+                                  tcp ? "Konekcija=1" : "Konekcija=0"};
     if (tcp) args.push_back("IP=127.0.0.1");
     ASSERT_NO_FATAL_FAILURE(Run(args));
     WriteFile(dir / "articles.txt", ArticleLine(4, 1, kKnown));
@@ -71,7 +79,8 @@ struct PrinterTest : ::testing::TestWithParam<Link> {
       args.insert(args.end(), {"--tcp", "0"});
     else
       args.push_back("--pty");
-    args.insert(args.end(), {"--factory", "123456", "--journal", dir / "journal.txt", "--script", dir / "printer.script"});
+    args.insert(args.end(),
+                {"--factory", "123456", "--journal", dir / "journal.txt", "--script", dir / "printer.script"});
     args.insert(args.end(), extra.begin(), extra.end());
     printer = std::make_unique<Child>(DEVSIM_BIN, args, dir.path);
     const std::string where = tcp ? "TCP 127.0.0.1:" : "PTY ";
@@ -91,8 +100,7 @@ struct PrinterTest : ::testing::TestWithParam<Link> {
   // Drops a file into a folder and waits for the file the bridge makes of
   // it. For a refusal that is the .err file: the description beside it is
   // written whole before the move.
-  bool Handle(const std::string& file, const std::string& content, const std::string& result,
-              int timeoutMs = kWaitMs) {
+  bool Handle(const std::string& file, const std::string& content, const std::string& result, int timeoutMs = kWaitMs) {
     WriteFile(dir / file, content);
     const bool done = WaitForFile(dir / result, timeoutMs);
     EXPECT_TRUE(done) << result << "\n" << bridge->Output() << printer->Output();
@@ -109,9 +117,7 @@ struct PrinterTest : ::testing::TestWithParam<Link> {
   std::string JournalText() { return ReadFile(dir / "journal.txt"); }
 };
 
-std::string LinkName(const ::testing::TestParamInfo<Link>& info) {
-  return info.param == Link::Tcp ? "Tcp" : "Pty";
-}
+std::string LinkName(const ::testing::TestParamInfo<Link>& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; }
 
 // The bridge picks number 2 for a new article, which holds another article
 // on the printer: the printer creates it under a number of its own, after
@@ -120,8 +126,9 @@ std::string LinkName(const ::testing::TestParamInfo<Link>& info) {
 // bridge; it also sells HLEB at a new price, which the printer takes and the
 // table follows. Receipt numbers past 16 bits name the archived files.
 TEST_P(PrinterTest, ANewArticleIsMirroredUnderThePrintersNumberAndReceiptsAreArchivedUnderTheirNumbers) {
-  ASSERT_NO_FATAL_FAILURE(Prepare("article 2 price=100 tax=2 name=SOK\n"
-                                  "article 299 price=200 tax=2 name=VODA\n"));
+  ASSERT_NO_FATAL_FAILURE(
+      Prepare("article 2 price=100 tax=2 name=SOK\n"
+              "article 299 price=200 tax=2 name=VODA\n"));
   ASSERT_NO_FATAL_FAILURE(StartPrinter({"--receipt-number", "70000"}));
   ASSERT_NO_FATAL_FAILURE(StartBridge());
 
@@ -206,8 +213,8 @@ TEST_P(PrinterTest, ARefusedSaleIsPutToTheOperator) {
        "IzKase/00001.err", "RECEIPT CLOSED number=1", 2},
       {"second sale, Storniraj prethodni", "on 0x03 negative 0x08 once after 1\n", 2, "Storniraj prethodni",
        "IzKase/00001.err", "RECEIPT CANCELLED", 1},
-      {"second sale, Nastavi dalje", "on 0x03 negative 0x08 once after 1\n", 3, "Nastavi dalje",
-       "IzKase/00001.err", "RECEIPT CLOSED number=1", 2},
+      {"second sale, Nastavi dalje", "on 0x03 negative 0x08 once after 1\n", 3, "Nastavi dalje", "IzKase/00001.err",
+       "RECEIPT CLOSED number=1", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,10 +41,10 @@ struct ReceiptsTest : ::testing::Test {
   }
 
   std::unique_ptr<Device> StartDevice(int model) {
-    auto device = std::make_unique<Device>(
-        model, dir.path,
-        std::vector<std::string>{"--factory", "123456", "--journal", dir / "journal.txt", "--script",
-                                 dir / "device.script"});
+    auto device =
+        std::make_unique<Device>(model, dir.path,
+                                 std::vector<std::string>{"--factory", "123456", "--journal", dir / "journal.txt",
+                                                          "--script", dir / "device.script"});
     return device;
   }
 
@@ -93,8 +93,8 @@ TEST_P(EveryModel, ReceiptsEndInArchiveOrErrorFolderAndTheJournalHoldsTheArchive
   const std::vector<Item> first = model == 2 ? std::vector<Item>{kKnown} : std::vector<Item>{kKnown, kNew};
   ASSERT_TRUE(Handle(*bridge, "00001.bon", Receipt(first), day + (numbered ? "00001.1.bon" : "00001.bon")));
   // Every model reports the end of a file alike.
-  EXPECT_TRUE(bridge->WaitForLine(std::string("FILE 00001.bon archived ") + (numbered ? "00001.1.bon" : "00001.bon"),
-                                  kWaitMs))
+  EXPECT_TRUE(
+      bridge->WaitForLine(std::string("FILE 00001.bon archived ") + (numbered ? "00001.1.bon" : "00001.bon"), kWaitMs))
       << bridge->Output();
   // A file of a header line alone is refused.
   ASSERT_TRUE(Handle(*bridge, "00002.bon", "100010120251230000000007\r\n", "IzKase/00002.err"));
@@ -140,9 +140,10 @@ TEST_F(ReceiptsTest, RefusedSaleGoesToTheErrorFolderOnContinue) {
 
   ASSERT_TRUE(Handle(*bridge, "00001.bon", Receipt({kKnown}), "IzKase/00001.err"));
   EXPECT_EQ(ReadFile(dir / "IzKase/00001.opis"), "\r\nGreska prilikom prodaje artikla!\r\n");
-  EXPECT_TRUE(bridge->WaitForLine("DIALOG Greska! | Kolicina ili iznos je izvan dozvoljenog opsega.Izaberite neku "
-                                  "opciju za nastavak rada. -> Nastavi",
-                                  kWaitMs))
+  EXPECT_TRUE(
+      bridge->WaitForLine("DIALOG Greska! | Kolicina ili iznos je izvan dozvoljenog opsega.Izaberite neku "
+                          "opciju za nastavak rada. -> Nastavi",
+                          kWaitMs))
       << bridge->Output();
   ASSERT_TRUE(Handle(*bridge, "00002.bon", Receipt({kKnown}), "Arhiva/" + Today() + "/00002.1.bon"));
 
@@ -180,9 +181,10 @@ TEST_F(ReceiptsTest, AFailedMoveStopsTheBridgeWithItsCauseAndTheRestartSettlesTh
   EXPECT_TRUE(stdfs::exists(dir / "Bon/00001.bon"));
   EXPECT_TRUE(stdfs::is_empty(dir / "elsewhere"));
 
-  ASSERT_TRUE(bridge->WaitForLine("FILE 00001.bon rejected Rad mosta je prekinut dok je uredjaj radio na ovom fajlu. "
-                                  "Proverite na uredjaju da li je odstampan.",
-                                  kWaitMs, *stopped + 1))
+  ASSERT_TRUE(
+      bridge->WaitForLine("FILE 00001.bon rejected Rad mosta je prekinut dok je uredjaj radio na ovom fajlu. "
+                          "Proverite na uredjaju da li je odstampan.",
+                          kWaitMs, *stopped + 1))
       << bridge->Output();
   EXPECT_TRUE(bridge->WaitForLine("STATUS started", kWaitMs, *stopped + 1)) << bridge->Output();
   EXPECT_TRUE(WaitForFile(dir / "IzKase/00001.err", kWaitMs));
@@ -215,8 +217,7 @@ TEST_P(SilentDevice, TheWaitTheGivingUpAndTheStatusAreReported) {
   for (const std::vector<std::string>& second : {std::vector<std::string>{"--headless"}, {"report", "daily"}}) {
     std::string output;
     EXPECT_EQ(RunToEnd(BRELINT_BIN, second, dir.path, &output), 1) << output;
-    EXPECT_NE(output.find("vec radi Brelint (pid " + std::to_string(bridge->Pid()) + ")"), std::string::npos)
-        << output;
+    EXPECT_NE(output.find("vec radi Brelint (pid " + std::to_string(bridge->Pid()) + ")"), std::string::npos) << output;
   }
 
   WriteFile(dir / "Bon/00001.bon", Receipt({kKnown}));
@@ -230,11 +231,11 @@ TEST_P(SilentDevice, TheWaitTheGivingUpAndTheStatusAreReported) {
     EXPECT_TRUE(WaitForFile(dir / ("Arhiva/" + Today() + "/00001.0.bon"), kWaitMs));
     EXPECT_TRUE(bridge->WaitForLine("STATUS running", kWaitMs)) << bridge->Output();
   } else {
-    ASSERT_TRUE(bridge->WaitForLine("FILE 00001.bon given-up operater je izabrao Zaustavi, u folderu gresaka 00001.err",
-                                    20000))
+    ASSERT_TRUE(
+        bridge->WaitForLine("FILE 00001.bon given-up operater je izabrao Zaustavi, u folderu gresaka 00001.err", 20000))
         << bridge->Output();
-    const auto stopped = bridge->WaitForLine(
-        "STATUS stopped Zaustavi: Greska! Doslo je do prekida u kominikaciji.", kWaitMs);
+    const auto stopped =
+        bridge->WaitForLine("STATUS stopped Zaustavi: Greska! Doslo je do prekida u kominikaciji.", kWaitMs);
     ASSERT_TRUE(stopped) << bridge->Output();
     EXPECT_EQ(Status(status), 1) << status;
     EXPECT_NE(status.find("prekinut (Zaustavi), u greskama 00001.err"), std::string::npos) << status;

@@ -23,17 +23,17 @@ struct ReportCommand : ::testing::Test {
     ASSERT_FALSE(dir.path.empty());
     for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
     std::string output;
-    ASSERT_EQ(RunToEnd(BRELINT_BIN,
-                       {"config", "set", "Bon=" + (dir / "Bon"), "Komanda=" + (dir / "UKasu"),
-                        "Greska=" + (dir / "IzKase"), "Arhiva=" + (dir / "Arhiva"), "Model=4", "Port=1",
-                        "IBFM=123456", "Konekcija=1", "IP=127.0.0.1"},
-                       dir.path, &output),
-              0)
+    ASSERT_EQ(
+        RunToEnd(BRELINT_BIN,
+                 {"config", "set", "Bon=" + (dir / "Bon"), "Komanda=" + (dir / "UKasu"), "Greska=" + (dir / "IzKase"),
+                  "Arhiva=" + (dir / "Arhiva"), "Model=4", "Port=1", "IBFM=123456", "Konekcija=1", "IP=127.0.0.1"},
+                 dir.path, &output),
+        0)
         << output;
-    printer = std::make_unique<Child>(DEVSIM_BIN,
-                                      std::vector<std::string>{"--model", "4", "--tcp", "0", "--factory", "123456",
-                                                               "--journal", dir / "journal.txt"},
-                                      dir.path);
+    printer = std::make_unique<Child>(
+        DEVSIM_BIN,
+        std::vector<std::string>{"--model", "4", "--tcp", "0", "--factory", "123456", "--journal", dir / "journal.txt"},
+        dir.path);
     const auto line = printer->WaitForLine("TCP 127.0.0.1:", kWaitMs);
     ASSERT_TRUE(line) << printer->Output();
     port = printer->Lines()[*line].substr(std::string("TCP 127.0.0.1:").size());
@@ -50,9 +50,9 @@ struct ReportCommand : ::testing::Test {
   int Report(const std::vector<std::string>& words, std::string& output) {
     std::vector<std::string> args{"report"};
     args.insert(args.end(), words.begin(), words.end());
-    Child bridge(BRELINT_BIN, args, dir.path,
-                 {"BRELINT_TCP_PORT=" + port, "BRELINT_SET_CLOCK=0", "BRELINT_DATE_FORMAT=%d.%m.%Y",
-                  "HOME=" + dir.path});
+    Child bridge(
+        BRELINT_BIN, args, dir.path,
+        {"BRELINT_TCP_PORT=" + port, "BRELINT_SET_CLOCK=0", "BRELINT_DATE_FORMAT=%d.%m.%Y", "HOME=" + dir.path});
     const std::optional<int> code = bridge.WaitExit(kReportMs);
     if (!code) bridge.Stop();
     bridge.JoinOutput();

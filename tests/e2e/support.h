@@ -235,7 +235,7 @@ class Child {
 // Runs a program to its end (a command of the bridge's command line) and
 // returns its exit code; its output goes into output when given.
 inline int RunToEnd(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-               std::string* output = nullptr) {
+                    std::string* output = nullptr) {
   Child child(program, args, cwd);
   std::optional<int> code = child.WaitExit(30000);
   if (!code) child.Stop();
@@ -279,7 +279,12 @@ struct Item {
 // A receipt file for the name length 33: header, one piece of each item in
 // tax group 2, one cash payment of the total.
 inline std::string Receipt(const std::vector<Item>& items) {
-  std::string out = "100" "01012025" "1230" "0000000" "07\r\n";
+  std::string out =
+      "100"
+      "01012025"
+      "1230"
+      "0000000"
+      "07\r\n";
   long long total = 0;
   for (const Item& it : items) {
     out += "200" + Left(it.name, 33) + Right(it.price, 8) + Right(1000, 8) + "00" + Left(it.code, 13) + " 2\r\n";

@@ -50,10 +50,18 @@ struct TransferTest : ::testing::TestWithParam<int> {
       ASSERT_TRUE(line) << device->Output();
       link = "BRELINT_COM1=" + device->Lines()[*line].substr(4);
     }
-    std::vector<std::string> set{"config", "set", "Bon=" + (dir / "Bon"), "Komanda=" + (dir / "UKasu"),
-                                 "Greska=" + (dir / "IzKase"), "Arhiva=" + (dir / "Arhiva"),
-                                 "Model=" + std::to_string(model()), "Port=1", "IBFM=123456", "IsprazniBonFolder=1",
-                                 "Konekcija=" + std::string(model() == 4 ? "1" : "0"), "IP=127.0.0.1"};
+    std::vector<std::string> set{"config",
+                                 "set",
+                                 "Bon=" + (dir / "Bon"),
+                                 "Komanda=" + (dir / "UKasu"),
+                                 "Greska=" + (dir / "IzKase"),
+                                 "Arhiva=" + (dir / "Arhiva"),
+                                 "Model=" + std::to_string(model()),
+                                 "Port=1",
+                                 "IBFM=123456",
+                                 "IsprazniBonFolder=1",
+                                 "Konekcija=" + std::string(model() == 4 ? "1" : "0"),
+                                 "IP=127.0.0.1"};
     std::string out;
     ASSERT_EQ(RunToEnd(BRELINT_BIN, set, dir.path, &out), 0) << out;
   }
@@ -84,7 +92,8 @@ struct TransferTest : ::testing::TestWithParam<int> {
     const int first = model() == 1 || model() == 5 ? 0 : 1;
     std::string text;
     auto row = [&](int sifra, const std::string& code, const std::string& name, long long price, int tax) {
-      text += Zeros(sifra, w) + Pad(code, 13) + Pad(name, 33) + Zeros(price, 9) + Pad(code, 13) + Zeros(tax, 2) + "\r\n";
+      text +=
+          Zeros(sifra, w) + Pad(code, 13) + Pad(name, 33) + Zeros(price, 9) + Pad(code, 13) + Zeros(tax, 2) + "\r\n";
     };
     if (withFirstPosition) row(first, "3860001234567", "PRVI", 100, 1);
     row(first + 1, "3860001234568", "SOK", 12050, 2);

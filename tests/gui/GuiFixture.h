@@ -70,7 +70,6 @@ struct GuiFixture : ::testing::Test, testsupport::BasicTestBridge<gui::QtHost> {
     app->Run();
   }
 
-
   template <typename W = QWidget>
   W* Widget(gui::FormView& view, const char* name) {
     W* w = qobject_cast<W*>(view.WidgetOf(name));

@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "articles/ArtUnit.h"
 #include "config/ConfigCli.h"
@@ -221,8 +221,10 @@ TEST_F(WindowsTest, ThePortListShowsEachPortsDeviceAndAPickIsStoredByOk) {
   const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(stored.find("COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n"), std::string::npos) << stored;
   EXPECT_NE(stored.find("COM4=" + picked.toStdString() + "\n"), std::string::npos) << stored;
-  EXPECT_EQ(config({"get", "COM1", "COM2", "COM4"}), "COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n"
-                                                     "COM2=/dev/ttyUSB7\nCOM4=" + picked.toStdString() + "\n");
+  EXPECT_EQ(config({"get", "COM1", "COM2", "COM4"}),
+            "COM1=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\n"
+            "COM2=/dev/ttyUSB7\nCOM4=" +
+                picked.toStdString() + "\n");
 }
 
 TEST_F(WindowsTest, TheArticleGridFillsTheCodeWithZerosWhenTheColumnIsLeft) {
@@ -523,7 +525,11 @@ struct ActivityTest : GuiFixture {
   void Drop(const std::string& name, const std::string& content) { Write(bon + "/" + name, content); }
 
   static std::string Receipt() {
-    return "100" "01012025" "1230" "0000000" "07\r\n"
+    return "100"
+           "01012025"
+           "1230"
+           "0000000"
+           "07\r\n"
            "200HLEB                                 5000    1000008600000000017 2\r\n"
            "300    5000 0\r\n";
   }

@@ -46,7 +46,9 @@ struct LoopbackServer {
     peer = accept(listener, nullptr, nullptr);
     return peer >= 0;
   }
-  void Send(const std::string& bytes) { ASSERT_EQ(send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
   std::string Receive(size_t want, int timeoutMs = 2000) {
     std::string got;
     while (got.size() < want) {

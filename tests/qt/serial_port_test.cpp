@@ -2,11 +2,11 @@
 // master side, the port opens the slave as COM1.
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -171,8 +171,8 @@ TEST_F(PortMapFixture, ComNumbersNameDevicesTheEnvironmentFirstThenTheMapFile) {
       setenv("BRELINT_COM3", c.env, 1);
     else
       unsetenv("BRELINT_COM3");
-    EXPECT_EQ(port.DevicePath(c.name), c.device) << c.name << " env " << (c.env ? c.env : "-") << " map "
-                                                 << (c.map ? c.map : "-");
+    EXPECT_EQ(port.DevicePath(c.name), c.device)
+        << c.name << " env " << (c.env ? c.env : "-") << " map " << (c.map ? c.map : "-");
   }
 }
 

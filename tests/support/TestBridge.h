@@ -30,7 +30,7 @@ namespace testsupport {
 
 template <typename HostT = platform::testing::ScriptedHost, typename TcpT = platform::testing::FakeTcpClient>
 struct BasicTestBridge {
-  std::string root;                        // the working directory: Konfiguracija.dat, artikli.dat
+  std::string root;                          // the working directory: Konfiguracija.dat, artikli.dat
   std::string bon, komanda, greska, arhiva;  // its receipt, command, error and archive folders
   platform::VirtualLoop loop;
   HostT host;

@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
   journalFile.Write(device->journal());
 
   // SIGTERM and SIGINT are only taken while the loop waits in ppoll.
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGTERM, &sa, nullptr);

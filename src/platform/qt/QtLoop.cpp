@@ -27,7 +27,8 @@ void QtLoop::ProcessUntil(const std::function<bool()>& done) {
 }
 
 void QtLoop::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(&context_, [fn = std::move(fn)] { RunHandler(fn); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &context_, [fn = std::move(fn)] { RunHandler(fn); }, Qt::QueuedConnection);
 }
 
 void QtLoop::InvokeBlocking(const std::function<void()>& fn) {
@@ -35,7 +36,8 @@ void QtLoop::InvokeBlocking(const std::function<void()>& fn) {
     RunHandler(fn);
     return;
   }
-  QMetaObject::invokeMethod(&context_, [&fn] { RunHandler(fn); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      &context_, [&fn] { RunHandler(fn); }, Qt::BlockingQueuedConnection);
 }
 
 void QtLoop::TimerChanged(Timer* timer) {

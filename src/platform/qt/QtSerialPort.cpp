@@ -103,7 +103,8 @@ void QtSerialPort::DataArrived() {
   // runs in the middle of a frame being sent.
   if (notifyQueued_) return;
   notifyQueued_ = true;
-  QMetaObject::invokeMethod(port_.get(), [this] { Notify(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      port_.get(), [this] { Notify(); }, Qt::QueuedConnection);
 }
 
 void QtSerialPort::Notify() {

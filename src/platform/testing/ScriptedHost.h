@@ -21,9 +21,9 @@ struct Shown {
 class ScriptedHost : public Host {
  public:
   struct Rule {
-    std::string title;   // part of the title ("" matches any)
-    std::string text;    // part of the text ("" matches any)
-    std::string button;  // control name to press; "" for the policy's choice
+    std::string title;                   // part of the title ("" matches any)
+    std::string text;                    // part of the text ("" matches any)
+    std::string button;                  // control name to press; "" for the policy's choice
     std::function<void(TForm&)> during;  // runs while the form is up
     int times = -1;                      // how often the rule applies (-1: always)
   };
@@ -41,7 +41,10 @@ class ScriptedHost : public Host {
   std::optional<std::string> OpenFileName(const std::string& suggested, const std::string& filter) override;
   void OpenDocument(const std::string& path) override { opened.push_back(path); }
   void SetBusyCursor(bool busy) override { busyCursor = busy; }
-  void ShowTrayIcon(TForm&, const std::string& tip) override { trayIcon = true; trayTip = tip; }
+  void ShowTrayIcon(TForm&, const std::string& tip) override {
+    trayIcon = true;
+    trayTip = tip;
+  }
   void HideTrayIcon() override { trayIcon = false; }
   void HideMainWindow(TForm&) override { mainHidden = true; }
   void RestoreMainWindow(TForm&) override { mainHidden = false; }

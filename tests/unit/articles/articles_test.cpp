@@ -1,4 +1,5 @@
 #include <filesystem>
+
 #include "articles/ArticlesCli.h"
 #include "platform/Cp1251.h"
 #include "unit/config/BridgeFixture.h"
@@ -77,9 +78,27 @@ TEST_F(ArticlesTest, ExportWritesFixedColumnsByModel) {
     int model;
     std::string line;
   } cases[] = {
-      {4, "00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02"},
-      {5, "00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02"},
-      {1, "0012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02"},
+      {4,
+       "00012"
+       "0000000000000"
+       "MLEKO     "
+       "000008990"
+       "0000000004711"
+       "02"},
+      {5,
+       "00012"
+       "0000000000000"
+       "MLEKO     "
+       "000008990"
+       "0000000004711"
+       "02"},
+      {1,
+       "0012"
+       "0000000000000"
+       "MLEKO     "
+       "000008990"
+       "0000000004711"
+       "02"},
   };
   for (const Case& c : cases) {
     Fill({kMleko, {-1, "", "BEZ SIFRE", 5, "1", 1}});  // a row without SIFRA is not written
@@ -106,9 +125,15 @@ TEST_F(ArticlesTest, ExportRefusesARowTheFileCannotGiveBack) {
     std::string reason;
   } cases[] = {
       {"negative number", 4, {5, "", "MLEKO", 1, "4711", 2}, -4, "Artikal -4 ne moze da se upise u fajl"},
-      {"code longer than its column", 1, {7, "123", "HLEB", 1.5, "86000000000171", 0}, 0,
+      {"code longer than its column",
+       1,
+       {7, "123", "HLEB", 1.5, "86000000000171", 0},
+       0,
        "(podatak je siri od svoje kolone)"},
-      {"price finer than hundredths", 4, {12, "", "MLEKO", 0.0000859999, "4711", 2}, 0,
+      {"price finer than hundredths",
+       4,
+       {12, "", "MLEKO", 0.0000859999, "4711", 2},
+       0,
        "(podatak je siri od svoje kolone)"},
       {"NUL in the name", 4, {12, "", std::string("HL\0B", 4), 1, "4711", 2}, 0, "(kontrolni znak u podacima)"},
       {"the Tessaro's position 704", 1, {704, "", "X", 1, "1", 0}, 0, "(pozicija 704 se ne ucitava)"},
@@ -159,14 +184,21 @@ TEST_F(ArticlesTest, ExportRefusesARowTheFileCannotGiveBack) {
 // Import changes nothing for a file that cannot be an article file, and
 // reads a UTF-8 file, as a Linux editor saves it, by its characters.
 TEST_F(ArticlesTest, ImportRefusesWhatIsNoArticleFileAndReadsUtf8) {
-  const std::string line = "00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n";
+  const std::string line =
+      "00012"
+      "0000000000000"
+      "MLEKO     "
+      "000008990"
+      "0000000004711"
+      "02\r\n";
   struct Case {
     const char* what;
     std::string text;
     std::string message;
   } cases[] = {
       {"empty file", "", "Fajl artikala je prazan!"},
-      {"NUL byte", line.substr(0, 20) + std::string(1, '\0') + line.substr(21), "Fajl artikala sadrzi nedozvoljene znakove!"},
+      {"NUL byte", line.substr(0, 20) + std::string(1, '\0') + line.substr(21),
+       "Fajl artikala sadrzi nedozvoljene znakove!"},
       {"CR inside a line", line.substr(0, 20) + "\r" + line.substr(21), "Fajl artikala sadrzi nedozvoljene znakove!"},
       {"byte no code page holds", line.substr(0, 20) + "\x98" + line.substr(21),
        "Fajl artikala nije tekst u kodnoj strani 1251 ni u UTF-8!"},
@@ -181,7 +213,13 @@ TEST_F(ArticlesTest, ImportRefusesWhatIsNoArticleFileAndReadsUtf8) {
     ASSERT_GT(host.shown.size(), mark) << c.what;
     EXPECT_EQ(host.shown.back().text, c.message) << c.what;
   }
-  Import("00012" "0000000000000" + std::string("МЛЕКО     ") + "000008990" "0000000004711" "02\r\n");
+  Import(
+      "00012"
+      "0000000000000" +
+      std::string("МЛЕКО     ") +
+      "000008990"
+      "0000000004711"
+      "02\r\n");
   EXPECT_EQ(Rows(), std::vector<std::string>{"12|0000000000000|" + platform::Utf8ToCp1251("МЛЕКО") +
                                              "     |89.9|0000000004711|2"});
 }
@@ -207,14 +245,31 @@ TEST_F(ArticlesTest, ImportReadsTheColumnsBack) {
 }
 
 TEST_F(ArticlesTest, ImportSkipsThe0704LinesOfFourDigitModels) {
-  const std::string text = "0704" "0000000000000" "ZAGLAVLJE " "000000000" "0000000000000" "00\r\n"
-                           "0012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n";
+  const std::string text =
+      "0704"
+      "0000000000000"
+      "ZAGLAVLJE "
+      "000000000"
+      "0000000000000"
+      "00\r\n"
+      "0012"
+      "0000000000000"
+      "MLEKO     "
+      "000008990"
+      "0000000004711"
+      "02\r\n";
   Configure(1, 10);
   Import(text);
   EXPECT_EQ(Rows(), std::vector<std::string>{"12|0000000000000|MLEKO     |89.9|0000000004711|2"});
   // With five-digit numbers the same start is an article number like any.
   Configure(4, 10);
-  Import("07040" "0000000000000" "ARTIKAL   " "000000100" "0000000000001" "01\r\n");
+  Import(
+      "07040"
+      "0000000000000"
+      "ARTIKAL   "
+      "000000100"
+      "0000000000001"
+      "01\r\n");
   EXPECT_EQ(Rows().size(), 1u);
   EXPECT_EQ(Rows()[0].substr(0, 5), "7040|");
 }
@@ -222,7 +277,13 @@ TEST_F(ArticlesTest, ImportSkipsThe0704LinesOfFourDigitModels) {
 // An empty line in the middle of the file entered a row without SIFRA,
 // which the next export passes over: the table did not round-trip.
 TEST_F(ArticlesTest, ImportPassesOverBlankLines) {
-  const std::string mleko = "00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n";
+  const std::string mleko =
+      "00012"
+      "0000000000000"
+      "MLEKO     "
+      "000008990"
+      "0000000004711"
+      "02\r\n";
   Configure(4, 10);
   Import("\r\n" + mleko + "     \r\n" + mleko);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"12|0000000000000|MLEKO     |89.9|0000000004711|2",
@@ -231,9 +292,27 @@ TEST_F(ArticlesTest, ImportPassesOverBlankLines) {
 
 TEST_F(ArticlesTest, ImportStopsAtALineTheTableRefuses) {
   Configure(4, 10);
-  const std::string good = "00012" "0000000000000" "MLEKO     " "0000089x0" "0000000004711" "02\r\n";
-  const std::string badGroup = "00013" "0000000000000" "JOGURT    " "000005000" "0000000004712" "09\r\n";
-  const std::string badNumber = "0a014" "0000000000000" "KEFIR     " "000005000" "0000000004713" "01\r\n";
+  const std::string good =
+      "00012"
+      "0000000000000"
+      "MLEKO     "
+      "0000089x0"
+      "0000000004711"
+      "02\r\n";
+  const std::string badGroup =
+      "00013"
+      "0000000000000"
+      "JOGURT    "
+      "000005000"
+      "0000000004712"
+      "09\r\n";
+  const std::string badNumber =
+      "0a014"
+      "0000000000000"
+      "KEFIR     "
+      "000005000"
+      "0000000004713"
+      "01\r\n";
   for (const std::string& bad : {badGroup, badNumber}) {
     const size_t mark = host.shown.size();
     Import(good + bad + good);
@@ -295,7 +374,13 @@ TEST_F(ArticlesTest, ImportedTableIsSavedWhenTheWindowCloses) {
   tcp.SetHost("127.0.0.1");
   tcp.Connect(3000);
   EXPECT_TRUE(WhileShown(art(), "BtnPromeni", [&] {
-    Import("00012" "0000000000000" "MLEKO     " "000008990" "0000000004711" "02\r\n");
+    Import(
+        "00012"
+        "0000000000000"
+        "MLEKO     "
+        "000008990"
+        "0000000004711"
+        "02\r\n");
     art().BtnPromeni.Click();
   }));
   Build();
@@ -382,10 +467,23 @@ struct ArticlesCliTest : ArticlesTest {
 TEST_F(ArticlesCliTest, ExportAndImportWithTheStoredConfiguration) {
   // A fresh directory: the built-in configuration (model 4, names of 33).
   ASSERT_EQ(Run({"export", "a.txt"}), 0);
-  EXPECT_EQ(Read(Path("a.txt")), "00001" "0000000000000" "TEST ARTIKAL" + std::string(21, ' ') +
-                                     "000000100" "0000000000000" "00\r\n");
+  EXPECT_EQ(Read(Path("a.txt")),
+            "00001"
+            "0000000000000"
+            "TEST ARTIKAL" +
+                std::string(21, ' ') +
+                "000000100"
+                "0000000000000"
+                "00\r\n");
 
-  const std::string line = "00012" "0000000000000" "MLEKO" + std::string(28, ' ') + "000008990" "0000000004711" "02\r\n";
+  const std::string line =
+      "00012"
+      "0000000000000"
+      "MLEKO" +
+      std::string(28, ' ') +
+      "000008990"
+      "0000000004711"
+      "02\r\n";
   Write(Path("b.txt"), line + line.substr(0, 1) + "x" + line.substr(2));
   std::string err;
   EXPECT_EQ(Run({"import", "b.txt"}, &err), 1);
@@ -395,8 +493,8 @@ TEST_F(ArticlesCliTest, ExportAndImportWithTheStoredConfiguration) {
   Write(Path("b.txt"), line);
   ASSERT_EQ(Run({"import", "b.txt"}), 0);
   Build();
-  EXPECT_EQ(Rows(), std::vector<std::string>{"12|0000000000000|MLEKO" + std::string(28, ' ') +
-                                             "|89.9|0000000004711|2"});
+  EXPECT_EQ(Rows(),
+            std::vector<std::string>{"12|0000000000000|MLEKO" + std::string(28, ' ') + "|89.9|0000000004711|2"});
 
   EXPECT_EQ(Run({"import", "missing.txt"}), 1);
   EXPECT_EQ(Run({"send", "b.txt"}), 2);

@@ -56,7 +56,13 @@ inline std::string Left(const std::string& s, size_t width) {
 // given), the items, and one cash payment of their total.
 inline std::string ReceiptFile(const std::vector<Item>& items, int headers = 1) {
   std::string out;
-  for (int i = 0; i < headers; ++i) out += "100" "01012025" "1230" "0000000" "07\r\n";
+  for (int i = 0; i < headers; ++i)
+    out +=
+        "100"
+        "01012025"
+        "1230"
+        "0000000"
+        "07\r\n";
   long long total = 0;
   for (const Item& it : items) {
     out += "200" + Left(it.name, 33) + Right(it.price, 8) + Right(it.quantity, 8) + (it.voided ? "01" : "00") +
@@ -70,8 +76,15 @@ inline std::string ReceiptFile(const std::vector<Item>& items, int headers = 1) 
 // A long answer frame of a cash register: family 1 header, the factory
 // number 000123, check bytes over everything before them.
 inline std::string LongAnswer(uint8_t code, const std::string& payload, uint8_t family = 1, uint8_t sequence = 0x0D) {
-  std::string f = {'\xAA', static_cast<char>(family), '\x11', '\x00', '\x01', '\x23', static_cast<char>(sequence),
-                   static_cast<char>(code), static_cast<char>(payload.size())};
+  std::string f = {'\xAA',
+                   static_cast<char>(family),
+                   '\x11',
+                   '\x00',
+                   '\x01',
+                   '\x23',
+                   static_cast<char>(sequence),
+                   static_cast<char>(code),
+                   static_cast<char>(payload.size())};
   f += payload;
   uint8_t sum = 0, x = 0;
   for (char c : f) {
@@ -150,7 +163,8 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
   std::vector<int64_t> SentAt(uint8_t command) const {
     std::vector<int64_t> out;
     for (const auto& w : sim->sent)
-      if (w.bytes.size() >= 12 && static_cast<uint8_t>(w.bytes[0]) == 0xAA && static_cast<uint8_t>(w.bytes[7]) == command)
+      if (w.bytes.size() >= 12 && static_cast<uint8_t>(w.bytes[0]) == 0xAA &&
+          static_cast<uint8_t>(w.bytes[7]) == command)
         out.push_back(w.atMs);
     return out;
   }
@@ -222,12 +236,12 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
 };
 
 inline bool operator==(const Row& a, const Row& b) {
-  return a.sifra == b.sifra && a.ksifra == b.ksifra && a.barkod == b.barkod && a.naziv == b.naziv &&
-         a.cena == b.cena && a.tax == b.tax;
+  return a.sifra == b.sifra && a.ksifra == b.ksifra && a.barkod == b.barkod && a.naziv == b.naziv && a.cena == b.cena &&
+         a.tax == b.tax;
 }
 inline std::ostream& operator<<(std::ostream& os, const Row& r) {
-  return os << "{" << r.sifra << ", '" << r.ksifra << "', '" << r.barkod << "', '" << r.naziv << "', " << r.cena
-            << ", " << r.tax << "}";
+  return os << "{" << r.sifra << ", '" << r.ksifra << "', '" << r.barkod << "', '" << r.naziv << "', " << r.cena << ", "
+            << r.tax << "}";
 }
 
 }  // namespace cashregister_test

@@ -136,8 +136,9 @@ TEST_F(PrinterCheck, ReceiptStartRefusesEmptyAndFullTables) {
     int rows;
     std::string text;
   } cases[] = {
-      {0, "Lokalna baza nije sinhronizovana sa bazom u fiskalnom stampacu.Uradite citanje artikala iz fiskalnog "
-          "stampaca."},
+      {0,
+       "Lokalna baza nije sinhronizovana sa bazom u fiskalnom stampacu.Uradite citanje artikala iz fiskalnog "
+       "stampaca."},
       {60000, "Napunili ste bazu artikala. Uradite praznjenje fiskalnog stampaca!"},
   };
   for (const auto& c : cases) {

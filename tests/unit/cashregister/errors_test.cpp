@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{5, 0x05, 0x08, "Doslo je do prepunjenja po racunima.Izaberite neku opciju za nastavak rada.", 1},
         RefusalCase{5, 0x05, 0x02,
                     "Kolicina ili iznos je izvan dozvoljenog opsega.Izaberite neku opciju za nastavak rada.", 2},
-        RefusalCase{5, 0x13, 0x10, "Morate prvo odstampati dnevni izvestaj.Izaberite neku opciju za nastavak rada.",
-                    3},
+        RefusalCase{5, 0x13, 0x10, "Morate prvo odstampati dnevni izvestaj.Izaberite neku opciju za nastavak rada.", 3},
         RefusalCase{5, 0x01, 0x01, "Doslo je do greske prilikom prodaje. Izaberite neku opciju za nastavak rada.", 1},
         RefusalCase{2, 0x03, 0x00, kGeneral, 1}, RefusalCase{2, 0x09, 0x01, kGeneral, 2},
         RefusalCase{2, 0x03, 0x00, kGeneral, 3}, RefusalCase{3, 0x03, 0x00, kGeneral, 1},
@@ -210,8 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Models, Drawer,
                          ::testing::Values(DrawerCase{1, 0, ""}, DrawerCase{5, 0, ""},
                                            DrawerCase{5, 1, "Greska prilikom izvrsavanja komande!"},
                                            DrawerCase{1, 1, "Greska prilikom prodaje artikla!"},
-                                           DrawerCase{1, 2, "Greska prilikom prodaje artikla!"},
-                                           DrawerCase{5, 3, ""}),
+                                           DrawerCase{1, 2, "Greska prilikom prodaje artikla!"}, DrawerCase{5, 3, ""}),
                          [](const auto& info) {
                            return "Model" + std::to_string(info.param.model) + "_Choice" +
                                   std::to_string(info.param.choice);

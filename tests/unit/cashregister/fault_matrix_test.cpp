@@ -51,7 +51,10 @@ std::vector<Fault> Faults() {
       {"printer error", {4}, [](devsim::Faults& f, int k) { f.PrinterError(kAnyCommand, 1u << 25, 2).After(k); }},
       {"refusal notice", {4}, [](devsim::Faults& f, int k) { f.Refusal(kAnyCommand, 0x10).After(k); }},
       {"garbage first", kAll, [](devsim::Faults& f, int k) { f.Garbage(kAnyCommand, 7).After(k); }},
-      {"split", kAll, [](devsim::Faults& f, int k) { f.Split(kAnyCommand, {2, 5}, 40).After(k); }},
+      {"split", kAll,
+       [](devsim::Faults& f, int k) {
+         f.Split(kAnyCommand, {2, 5}, 40).After(k);
+       }},
       {"late within the timer", kAll, [](devsim::Faults& f, int k) { f.Late(kAnyCommand, 2000).After(k); }},
       {"late past the timer", kAll, [](devsim::Faults& f, int k) { f.Late(kAnyCommand, 4500).After(k); }},
       {"bad check bytes", kAll, [](devsim::Faults& f, int k) { f.BadCheck(kAnyCommand).After(k); }},
@@ -131,8 +134,7 @@ class FaultMatrix : public ReceiptFixture, public ::testing::WithParamInterface<
     int n = Exists(bon + "/00017.bon") ? 1 : 0;
     if (Exists(greska + "/00017.err")) ++n;
     std::error_code ec;
-    for (auto it = stdfs::recursive_directory_iterator(arhiva, ec); it != stdfs::recursive_directory_iterator();
-         ++it)
+    for (auto it = stdfs::recursive_directory_iterator(arhiva, ec); it != stdfs::recursive_directory_iterator(); ++it)
       if (it->is_regular_file() && it->path().filename().string().rfind("00017.", 0) == 0) ++n;
     return n;
   }
@@ -170,9 +172,9 @@ class FaultMatrix : public ReceiptFixture, public ::testing::WithParamInterface<
     for (size_t i = sim->sent.size() > 8 ? sim->sent.size() - 8 : 0; i < sim->sent.size(); ++i) {
       const std::string& w = sim->sent[i].bytes;
       char code[8];
-      std::snprintf(code, sizeof code, " %02x", w.size() > 7 && static_cast<uint8_t>(w[0]) == 0xAA
-                                                    ? static_cast<uint8_t>(w[7])
-                                                    : static_cast<uint8_t>(w.size() > 1 ? w[1] : 0));
+      std::snprintf(code, sizeof code, " %02x",
+                    w.size() > 7 && static_cast<uint8_t>(w[0]) == 0xAA ? static_cast<uint8_t>(w[7])
+                                                                       : static_cast<uint8_t>(w.size() > 1 ? w[1] : 0));
       s += code;
     }
     s += "; shown:";

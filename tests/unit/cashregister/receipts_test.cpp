@@ -26,12 +26,12 @@ TEST_P(ReceiptEveryKind, DeviceAndTableEndInStepAndFileIsArchived) {
   o.firstReceiptNumber = 300;
   Start(c.model, kTable, o);
   Drop("00017.bon", ReceiptFile({
-                        {5000, 2000, "HLEB", "8600000000017"},                // known
-                        {5000, 1000, "HLEB", "8600000000017", 2, true},       // voided
-                        {12000, 1000, "MLEKO", "8600000000024"},              // new price
-                        {8500, 1000, "SOK JABUKA", "8600000000031"},          // another article under the code
-                        {6000, 1500, "JOGURT", "8600000000048"},              // new, bar code
-                        {30000, 1000, "KAFA", "XY-7"},                        // new, own code
+                        {5000, 2000, "HLEB", "8600000000017"},           // known
+                        {5000, 1000, "HLEB", "8600000000017", 2, true},  // voided
+                        {12000, 1000, "MLEKO", "8600000000024"},         // new price
+                        {8500, 1000, "SOK JABUKA", "8600000000031"},     // another article under the code
+                        {6000, 1500, "JOGURT", "8600000000048"},         // new, bar code
+                        {30000, 1000, "KAFA", "XY-7"},                   // new, own code
                     }));
   Run(5000);
 
@@ -88,8 +88,8 @@ TEST_F(ReceiptFixture, QuadrelSellsKnownArticlesOnly) {
 TEST_F(ReceiptFixture, QuadrelRejectsWhatItsTableDoesNotHoldAsItIs) {
   Start(2, kTable);
   const std::vector<Item> cases[] = {
-      {{5000, 1000, "CIPS", "8600000000055"}},   // unknown
-      {{5500, 1000, "HLEB", "8600000000017"}},   // another price
+      {{5000, 1000, "CIPS", "8600000000055"}},     // unknown
+      {{5500, 1000, "HLEB", "8600000000017"}},     // another price
       {{5000, 1000, "HLEB", "8600000000017", 3}},  // another tax group
   };
   for (const auto& items : cases) {

@@ -43,8 +43,9 @@ TEST_F(Reliability, APrintedReceiptThatCouldNotBeFiledIsNeverPrintedAgainUnasked
     size_t printed;
     std::string where;  // where 00017.bon ends
   } cases[] = {
-      {1, 2, 0, 1, "arhiva:00017.0.bon"}, {5, 3, 0, 1, "greske"}, {1, 1, 0, 2, "arhiva:00017.2.bon"},
-      {5, 0, 3, 1, "greske"},            {1, 0, 2, 1, "arhiva:00017.0.bon"},
+      {1, 2, 0, 1, "arhiva:00017.0.bon"}, {5, 3, 0, 1, "greske"},
+      {1, 1, 0, 2, "arhiva:00017.2.bon"}, {5, 0, 3, 1, "greske"},
+      {1, 0, 2, 1, "arhiva:00017.0.bon"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("model " + std::to_string(c.model) + " choice " + std::to_string(c.choice) + " policy " +
@@ -138,7 +139,8 @@ TEST_F(Reliability, AnArticleWriteModel5RefusesNeverEntersTheTable) {
   EXPECT_EQ(SavedRows(), (std::vector<Row>{kHleb[0]}));
   EXPECT_EQ(sim->journal().Receipts().size(), 0u);
   ASSERT_FALSE(Shown().empty());
-  EXPECT_EQ(Shown()[0], "Greska!|Kolicina ili iznos je izvan dozvoljenog opsega.Izaberite neku opciju za nastavak rada.");
+  EXPECT_EQ(Shown()[0],
+            "Greska!|Kolicina ili iznos je izvan dozvoljenog opsega.Izaberite neku opciju za nastavak rada.");
   EXPECT_TRUE(Exists(greska + "/00018.err"));
   EXPECT_EQ(f().running, 1);
 }

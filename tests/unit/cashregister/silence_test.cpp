@@ -27,7 +27,8 @@ TEST_P(ReceiptSilence, FourSendsThenTheQuestion) {
   sim->faults().NoAnswer(c.command, devsim::kAlways);
   std::vector<int64_t> askedAt;
   for (const std::string& button : c.buttons)
-    host.On("Greska!", "prekida", button, [&](platform::TForm&) { askedAt.push_back(loop.NowMs()); }, 1);
+    host.On(
+        "Greska!", "prekida", button, [&](platform::TForm&) { askedAt.push_back(loop.NowMs()); }, 1);
   Drop("00017.bon", kOneItem);
   Run(40000);
 
@@ -65,17 +66,16 @@ TEST_P(ReceiptSilence, FourSendsThenTheQuestion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, ReceiptSilence,
-    ::testing::Values(
-        SilenceCase{"TessaroSaleContinue", 1, 0x0B, {"BtnErrOk"}, 4, "00017.0.bon"},
-        SilenceCase{"QuadrelSaleStop", 2, 0x03, {"BtnErrStop"}, 4, ""},
-        // The opening ahead of model 3's article check is watched too.
-        SilenceCase{"NoviFirstOpeningContinue", 3, 0x01, {"BtnErrOk"}, 4, "00017.bon"},
-        // A stored frame sent again once: the next silence asks at once.
-        SilenceCase{"NoviEndRepeat", 3, 0x0B, {"BtnRepeat", "BtnErrOk"}, 5, "00017.bon"},
-        SilenceCase{"TessaroSaleRepeat", 1, 0x0B, {"BtnRepeat", "BtnErrOk"}, 5, "00017.0.bon"},
-        // Prijava and Placanje count afresh: three more re-sends.
-        SilenceCase{"MiravelPaymentRepeat", 5, 0x13, {"BtnRepeat", "BtnErrStop"}, 8, ""},
-        SilenceCase{"MiravelOpeningRepeat", 5, 0x01, {"BtnRepeat", "BtnErrOk"}, 8, "00017.0.bon"}),
+    ::testing::Values(SilenceCase{"TessaroSaleContinue", 1, 0x0B, {"BtnErrOk"}, 4, "00017.0.bon"},
+                      SilenceCase{"QuadrelSaleStop", 2, 0x03, {"BtnErrStop"}, 4, ""},
+                      // The opening ahead of model 3's article check is watched too.
+                      SilenceCase{"NoviFirstOpeningContinue", 3, 0x01, {"BtnErrOk"}, 4, "00017.bon"},
+                      // A stored frame sent again once: the next silence asks at once.
+                      SilenceCase{"NoviEndRepeat", 3, 0x0B, {"BtnRepeat", "BtnErrOk"}, 5, "00017.bon"},
+                      SilenceCase{"TessaroSaleRepeat", 1, 0x0B, {"BtnRepeat", "BtnErrOk"}, 5, "00017.0.bon"},
+                      // Prijava and Placanje count afresh: three more re-sends.
+                      SilenceCase{"MiravelPaymentRepeat", 5, 0x13, {"BtnRepeat", "BtnErrStop"}, 8, ""},
+                      SilenceCase{"MiravelOpeningRepeat", 5, 0x01, {"BtnRepeat", "BtnErrOk"}, 8, "00017.0.bon"}),
     [](const auto& info) { return info.param.name; });
 
 // The answer that the fourth send finally gets, after the question has been
@@ -89,7 +89,8 @@ TEST_F(ReceiptFixture, LateAnswerClosesTheQuestion) {
     sim->faults().Late(sale, 4000).After(3);
     host.Clear();
     host.shown.clear();
-    host.On("Greska!", "prekida", "BtnErrStop", [&](platform::TForm&) { loop.Advance(2000); }, 1);
+    host.On(
+        "Greska!", "prekida", "BtnErrStop", [&](platform::TForm&) { loop.Advance(2000); }, 1);
     Drop("00017.bon", kOneItem);
     Run(20000);
     ASSERT_EQ(host.shown.size(), 1u);
@@ -109,11 +110,13 @@ TEST_F(ReceiptFixture, CheckRefusalAfterALateAnswerIsStillShown) {
   Start(3, {});
   sim->faults().NoAnswer(0x01, 3);
   sim->faults().Late(0x01, 4000).After(3);
-  host.On("Greska!", "prekida", "BtnErrStop", [&](platform::TForm&) { loop.Advance(2000); }, 1);
+  host.On(
+      "Greska!", "prekida", "BtnErrStop", [&](platform::TForm&) { loop.Advance(2000); }, 1);
   Drop("00017.bon", ReceiptFile({{6000, 1000, "JOGURT", "8600000000048"}}));
   Run(20000);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{
-                         kSilence, "GRESKA|Lokalna baza nije sinhronizovana sa bazom u kasi.Uradite citanje iz kase."}));
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{
+                kSilence, "GRESKA|Lokalna baza nije sinhronizovana sa bazom u kasi.Uradite citanje iz kase."}));
   EXPECT_EQ(host.shown[0].answer, "(closed)");
   EXPECT_EQ(host.shown[1].answer, "OK");
   EXPECT_EQ(f().running, 0);
@@ -127,7 +130,8 @@ TEST_F(ReceiptFixture, LateRefusalAsksItsOwnQuestion) {
   sim->faults().NoAnswer(0x0B, 3);
   sim->faults().Late(0x0B, 4000).After(3);
   sim->faults().Negative(0x0B, 0x01);  // met by the fourth, once the silence is used up
-  host.On("Greska!", "prekida", "BtnErrOk", [&](platform::TForm&) { loop.Advance(2000); }, 1);
+  host.On(
+      "Greska!", "prekida", "BtnErrOk", [&](platform::TForm&) { loop.Advance(2000); }, 1);
   host.On("Greska!", "izvrsavanje", "BtnErrOk");
   Drop("00017.bon", kOneItem);
   Run(20000);
@@ -163,7 +167,8 @@ TEST_F(ReceiptFixture, LateCheckWriteAnswerClosesTheMessage) {
   Start(1, kTable);
   sim->faults().NoAnswer(0x74, 3);
   sim->faults().Late(0x74, 4000).After(3);
-  host.On("Greska", "komunikaciji", "", [&](platform::TForm&) { loop.Advance(2000); }, 1);
+  host.On(
+      "Greska", "komunikaciji", "", [&](platform::TForm&) { loop.Advance(2000); }, 1);
   Drop("00017.bon", ReceiptFile({{6000, 1000, "JOGURT", "8600000000048"}}));
   Run(20000);
   ASSERT_EQ(host.shown.size(), 1u);

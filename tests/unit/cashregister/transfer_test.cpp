@@ -15,10 +15,14 @@ enum class Op { Read, Write, WriteAll, Empty };
 
 const char* Name(Op op) {
   switch (op) {
-    case Op::Read: return "read";
-    case Op::Write: return "write";
-    case Op::WriteAll: return "write-all";
-    case Op::Empty: return "empty";
+    case Op::Read:
+      return "read";
+    case Op::Write:
+      return "write";
+    case Op::WriteAll:
+      return "write-all";
+    case Op::Empty:
+      return "empty";
   }
   return "";
 }
@@ -37,10 +41,18 @@ struct TransferFixture : ReceiptFixture {
 
   void Press(Op op) {
     switch (op) {
-      case Op::Read: app->frmArt.BtnKasaRead.Click(); break;
-      case Op::Write: app->frmArt.BtnKasaWrite.Click(); break;
-      case Op::WriteAll: app->frmArt.BtnKWriteAll.Click(); break;
-      case Op::Empty: app->frmArt.BtnKEmpty.Click(); break;
+      case Op::Read:
+        app->frmArt.BtnKasaRead.Click();
+        break;
+      case Op::Write:
+        app->frmArt.BtnKasaWrite.Click();
+        break;
+      case Op::WriteAll:
+        app->frmArt.BtnKWriteAll.Click();
+        break;
+      case Op::Empty:
+        app->frmArt.BtnKEmpty.Click();
+        break;
     }
   }
 
@@ -151,8 +163,7 @@ TEST_F(TransferFixture, EveryLoopOfEveryModelRunsToItsEnd) {
           const std::vector<int> writes = Writes();
           EXPECT_EQ(writes.back(), m.last);
           EXPECT_EQ(std::count(writes.begin(), writes.end(), m.first + 7), 1);
-          EXPECT_EQ(static_cast<int>(writes.size()),
-                    3 + (m.number == 3 ? 0 : 1) + (m.last - (m.first + 6)));
+          EXPECT_EQ(static_cast<int>(writes.size()), 3 + (m.number == 3 ? 0 : 1) + (m.last - (m.first + 6)));
           // A position between the table's rows is not in the fill range:
           // write-all clears only what comes after the table.
           std::vector<Row> expected = stock;
@@ -171,8 +182,8 @@ TEST_F(TransferFixture, EveryLoopOfEveryModelRunsToItsEnd) {
             ASSERT_EQ(device.size(), 1u);
             EXPECT_EQ(device[0].sifra, 1);
             EXPECT_EQ(device[0].naziv.substr(0, 12), kTest.substr(0, 12));
-            const Row test = m.number == 2 ? Row{0, "0000000000000", "", kTest, 0, 0}
-                                           : Row{1, "0000000000000", "", kTest, 1, 0};
+            const Row test =
+                m.number == 2 ? Row{0, "0000000000000", "", kTest, 0, 0} : Row{1, "0000000000000", "", kTest, 1, 0};
             EXPECT_EQ(TableRows(), std::vector<Row>{test});
           }
           EXPECT_EQ(SavedRows(), TableRows());
@@ -192,7 +203,8 @@ TEST_F(TransferFixture, TheEmptyingCheckRefusesWhenTheDailyReportIsDue) {
   for (const Case& c : {Case{1, first}, Case{2, first}, Case{3, first},
                         Case{5, "Upozorenje!|Morate uraditi dnevni izvestaj da bi ispraznili kasu!"}}) {
     SCOPED_TRACE("model " + std::to_string(c.model));
-    const DeviceModel& m = *std::find_if(std::begin(kModels), std::end(kModels), [&](const DeviceModel& x) { return x.number == c.model; });
+    const DeviceModel& m = *std::find_if(std::begin(kModels), std::end(kModels),
+                                         [&](const DeviceModel& x) { return x.number == c.model; });
     Open(c.model, StockFor(m));
     sim->faults().DailyReportDue();
     const std::vector<Row> before = TableRows();
@@ -256,9 +268,12 @@ TEST_F(TransferFixture, ARefusalOrASilenceEndsTheLoopWithItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("model ") + std::to_string(c.model) + " " + Name(c.op));
-    const DeviceModel& m = *std::find_if(std::begin(kModels), std::end(kModels), [&](const DeviceModel& x) { return x.number == c.model; });
+    const DeviceModel& m = *std::find_if(std::begin(kModels), std::end(kModels),
+                                         [&](const DeviceModel& x) { return x.number == c.model; });
     Open(c.model, StockFor(m));
-    const int command = c.model == 2 ? 0x85 : c.op == Op::Read ? (c.model == 3 ? 0x14 : 0x73) : (c.model == 3 ? 0x15 : 0x74);
+    const int command = c.model == 2       ? 0x85
+                        : c.op == Op::Read ? (c.model == 3 ? 0x14 : 0x73)
+                                           : (c.model == 3 ? 0x15 : 0x74);
     if (c.silent)
       sim->faults().NoAnswer(c.model == 3 && c.op == Op::Empty ? 0x15 : command, devsim::kAlways).After(1);
     else
@@ -279,7 +294,8 @@ TEST_F(TransferFixture, AMessageOverTheOpenWindowLeavesItsLoopRunning) {
   Open(2, StockFor(kModels[1]));
   sim->faults().DailyReportDue();
   bool buttonsDuringLoop = true;
-  host.On("Greska", "Ogranicene", "", [&](platform::TForm&) {}, 1);
+  host.On(
+      "Greska", "Ogranicene", "", [&](platform::TForm&) {}, 1);
   host.On("Artikli", "", "BtnPromeni", [&](platform::TForm&) {
     Press(Op::Write);
     for (int i = 0; i < 10000 && host.shown.size() < 2; ++i) Run(1);
@@ -287,7 +303,8 @@ TEST_F(TransferFixture, AMessageOverTheOpenWindowLeavesItsLoopRunning) {
     RunToEnd();
   });
   app->frmArt.ShowModal();
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Artikli|", "Greska|Nije uradjen dnevni izvestaj.Ogranicene mogucnosti!!"}));
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{"Artikli|", "Greska|Nije uradjen dnevni izvestaj.Ogranicene mogucnosti!!"}));
   EXPECT_FALSE(buttonsDuringLoop);
   EXPECT_EQ(Writes(), (std::vector<int>{1, 2, 7}));
   EXPECT_EQ(Reads(), std::vector<int>{});
@@ -403,8 +420,8 @@ TEST_F(CommandEmptying, IkSysFinishesInTheErrorFolderAndTheBridgeGoesOn) {
                         {1, true, due},     {2, true, due},     {3, true, due},     {5, true, due}};
   for (const Case& c : cases) {
     SCOPED_TRACE("model " + std::to_string(c.model) + (c.reportDue ? " daily report due" : ""));
-    const DeviceModel& m =
-        *std::find_if(std::begin(kModels), std::end(kModels), [&](const DeviceModel& x) { return x.number == c.model; });
+    const DeviceModel& m = *std::find_if(std::begin(kModels), std::end(kModels),
+                                         [&](const DeviceModel& x) { return x.number == c.model; });
     std::vector<Row> rows = StockFor(m);
     Start(c.model, rows);
     if (c.reportDue) sim->faults().DailyReportDue();

@@ -18,8 +18,8 @@ TEST_F(EncodingsTest, FactoryNumberPacksSixDigits) {
     const char* text;
     const char* bcd;
   } cases[] = {
-      {"4711", "00 47 11"}, {"123456", "12 34 56"}, {"123", "00 01 23"},
-      {"000000", "00 00 00"}, {"", "00 00 00"},    {"12345678", "12 34 56"},  // only the first six
+      {"4711", "00 47 11"},   {"123456", "12 34 56"}, {"123", "00 01 23"},
+      {"000000", "00 00 00"}, {"", "00 00 00"},       {"12345678", "12 34 56"},  // only the first six
   };
   for (const Case& c : cases) EXPECT_EQ(Spaced(Bcd3(f(), c.text)), c.bcd) << c.text;
 }
@@ -39,8 +39,8 @@ TEST_F(EncodingsTest, AmountAsWholeUnitsAndHundredths) {
     const char* text;
     const char* bytes;
   } cases[] = {
-      {"12.5", "0C 00 00 00 32"},   {"0.07", "00 00 00 00 07"},  {"150.75", "96 00 00 00 4B"},
-      {"-1.25", "FF FF FF FF E7"},  {"0", "00 00 00 00 00"},     {"120,5", "78 00 00 00 32"},
+      {"12.5", "0C 00 00 00 32"},  {"0.07", "00 00 00 00 07"}, {"150.75", "96 00 00 00 4B"},
+      {"-1.25", "FF FF FF FF E7"}, {"0", "00 00 00 00 00"},    {"120,5", "78 00 00 00 32"},
       {"0.125", "00 00 00 00 0C"},  // halves go to even
       {"70000", "70 11 01 00 00"},
   };
@@ -109,8 +109,8 @@ TEST_F(EncodingsTest, DeviceCharacterSet) {
       {"`{|}~", Hex("7F 7E 7B 7C 7D")},          // ž š đ ć č
       {"\xC0\xC8\xA3\xCA\xD8\x8F\x80\xDB\x8E\xDD\x8C\x8A", Hex("80 88 89 8A 98 99 9A 9B 9C 9D 9E 9F")},
       {"\xE0\xE8\xBC\xEA\xF8\x9F\x90\xFB\x9E\xFD\x9C\x9A", Hex("A0 A8 A9 AA B8 B9 BA BB BC BD BE BF")},
-      {"\xB9", Hex("60")},                            // №
-      {"Sok 0.5l AZ az", "Sok 0.5l AZ az"},           // Latin, digits and blanks stay
+      {"\xB9", Hex("60")},                   // №
+      {"Sok 0.5l AZ az", "Sok 0.5l AZ az"},  // Latin, digits and blanks stay
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Spaced(f().kodiraj(c.text)), Spaced(c.device)) << Spaced(c.text);

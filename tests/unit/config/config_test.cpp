@@ -1,8 +1,9 @@
-#include <algorithm>
 #include <unistd.h>
 
-#include "core/ArticleTable.h"
+#include <algorithm>
+
 #include "config/ConfigCli.h"
+#include "core/ArticleTable.h"
 #include "unit/config/BridgeFixture.h"
 
 using namespace bridge_test;
@@ -437,9 +438,9 @@ struct PortDevicesTest : ConfigTest {
   void MakeDevices() {
     for (const char* d : {"dev", "dev/serial", "dev/serial/by-id", "sys", "sys/ttyS0", "sys/ttyS1"})
       stdfs::create_directory(Path(d));
-    for (const char* f : {"dev/serial/by-id/usb-FTDI_B-if00-port0", "dev/serial/by-id/usb-FTDI_A-if00-port0",
-                          "dev/ttyUSB10", "dev/ttyUSB2", "dev/ttyACM0", "dev/ttyS0", "dev/ttyS1", "dev/ttyS12",
-                          "dev/ttyUSBx", "dev/tty0", "dev/null"})
+    for (const char* f :
+         {"dev/serial/by-id/usb-FTDI_B-if00-port0", "dev/serial/by-id/usb-FTDI_A-if00-port0", "dev/ttyUSB10",
+          "dev/ttyUSB2", "dev/ttyACM0", "dev/ttyS0", "dev/ttyS1", "dev/ttyS12", "dev/ttyUSBx", "dev/tty0", "dev/null"})
       Write(Path(f), "");
     Write(Path("sys/ttyS0/type"), "4\n");
     Write(Path("sys/ttyS1/type"), "0\n");

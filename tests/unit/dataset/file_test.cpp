@@ -178,16 +178,20 @@ TEST_F(TableFiles, ASaveWritesOnlyTheRowsChangedSinceTheFileWasLastInStep) {
          AddArticle(t, 2000, "new");
        },
        1, 1},
-      {"a key change", [&] {
+      {"a key change",
+       [&] {
          ASSERT_TRUE(t.FindKey(3));
          t.Edit();
          t.FieldByName("SIFRA").SetAsInteger(3000);
          t.Post();
-       }, 1, 0},
-      {"a record appended then deleted", [&] {
+       },
+       1, 0},
+      {"a record appended then deleted",
+       [&] {
          AddArticle(t, 4000, "gone");
          t.Delete();
-       }, 0, 0},
+       },
+       0, 0},
   };
   for (const Step& s : steps) {
     s.change();
@@ -255,8 +259,8 @@ TEST_F(TableFiles, AFileThatIsNotATableIsRefusedNamedAndNeverOverwritten) {
   const std::string foreign = Path("foreign.dat");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE customers(name TEXT); INSERT INTO customers VALUES('x');", nullptr,
-                         nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE customers(name TEXT); INSERT INTO customers VALUES('x');", nullptr, nullptr,
+                         nullptr),
             SQLITE_OK);
   sqlite3_close(db);
 

@@ -1,7 +1,6 @@
 // Looking records up by a trimmed text, and what a grid is told of each
 // change: both must stay true to the table through every kind of change.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,8 +61,8 @@ TEST(DataSetLookup, FindsWhatAWalkFindsThroughInsertsEditsDeletesAndLoads) {
   t.SetIndexFieldName("SIFRA");
   // Few codes, so that many records share one; blanks around some of them;
   // one longer than a bar code, as a point-of-sale code may be.
-  const std::vector<std::string> codes = {"",    " ",    "111",  " 111", "111  ", "222", "0000000000000", "33 3",
-                                          "12345678901234567", " 12345678901234567"};
+  const std::vector<std::string> codes = {
+      "", " ", "111", " 111", "111  ", "222", "0000000000000", "33 3", "12345678901234567", " 12345678901234567"};
   std::mt19937 rng(5);
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   const std::string file = std::filesystem::temp_directory_path() / ("brelint-lookup-" + std::to_string(getpid()));
@@ -91,9 +90,9 @@ TEST(DataSetLookup, FindsWhatAWalkFindsThroughInsertsEditsDeletesAndLoads) {
     } else if (step % 11 == 0) {
       t.EmptyDataSet();
     }
-    for (const std::string& text : {std::string("111"), std::string("222"), std::string("0000000000000"),
-                                    std::string("33 3"), std::string(""), std::string(" 111"),
-                                    std::string("12345678901234567")}) {
+    for (const std::string& text :
+         {std::string("111"), std::string("222"), std::string("0000000000000"), std::string("33 3"), std::string(""),
+          std::string(" 111"), std::string("12345678901234567")}) {
       for (const bool noValueIsEmpty : {false, true}) {
         const int before = t.RecNo();
         ASSERT_EQ(t.LocateTrimmed({"KSIFRA", "BARKOD"}, text, noValueIsEmpty), Walk(t, text, noValueIsEmpty))

@@ -13,12 +13,9 @@ namespace {
 
 std::vector<FieldDef> ArticleDefs() {
   return {
-      {"KSIFRA", FieldType::String, 20},
-      {"SIFRA", FieldType::Int16},
-      {"BARKOD", FieldType::String, 13},
-      {"NAZIV", FieldType::String, 36, true},
-      {"CENA", FieldType::Float},
-      {"PORESKA_GRUPA", FieldType::Int16, 0, false, 0.0, 8.0},
+      {"KSIFRA", FieldType::String, 20}, {"SIFRA", FieldType::Int16},
+      {"BARKOD", FieldType::String, 13}, {"NAZIV", FieldType::String, 36, true},
+      {"CENA", FieldType::Float},        {"PORESKA_GRUPA", FieldType::Int16, 0, false, 0.0, 8.0},
   };
 }
 
@@ -42,8 +39,8 @@ using V = std::vector<std::string>;
 
 TEST(NumberTexts, FloatToStrIsTheShortestTextOfAtMost15Digits) {
   const std::vector<std::pair<double, std::string>> cases = {
-      {89.9, "89.9"}, {1, "1"},           {12.5, "12.5"},      {0.1, "0.1"},          {0.1 + 0.2, "0.3"},
-      {-3.25, "-3.25"}, {-0.0, "0"},      {1e20, "1E20"},      {1.5e-7, "1.5E-7"},    {123456789012.34, "123456789012.34"},
+      {89.9, "89.9"},   {1, "1"},    {12.5, "12.5"}, {0.1, "0.1"},       {0.1 + 0.2, "0.3"},
+      {-3.25, "-3.25"}, {-0.0, "0"}, {1e20, "1E20"}, {1.5e-7, "1.5E-7"}, {123456789012.34, "123456789012.34"},
   };
   for (const auto& [v, text] : cases) {
     EXPECT_EQ(FloatToStr(v), text) << v;

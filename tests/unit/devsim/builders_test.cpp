@@ -202,7 +202,8 @@ TEST(Builders, ThePrinterAnswersEveryFrameTheBridgeBuilds) {
       rx.erase(0, need);
       char text[16];
       if (isLong)
-        std::snprintf(text, sizeof text, "L%d%s", static_cast<uint8_t>(a[15]), static_cast<uint8_t>(a[9]) == 0xFF ? "" : "!");
+        std::snprintf(text, sizeof text, "L%d%s", static_cast<uint8_t>(a[15]),
+                      static_cast<uint8_t>(a[9]) == 0xFF ? "" : "!");
       else if (static_cast<uint8_t>(a[1]) == 0x84)
         std::snprintf(text, sizeof text, "S84:%d", static_cast<uint8_t>(a[3]) | static_cast<uint8_t>(a[4]) << 8);
       else

@@ -12,8 +12,11 @@ TEST(Codec, FactoryNumberChecksAndCodes) {
   const struct {
     const char* text;
     std::string bcd;
-  } factory[] = {{"4711", H("00 47 11")}, {"123456", H("12 34 56")}, {"123", H("00 01 23")},
-                 {"000000", H("00 00 00")}, {"1234567", H("12 34 56")}};
+  } factory[] = {{"4711", H("00 47 11")},
+                 {"123456", H("12 34 56")},
+                 {"123", H("00 01 23")},
+                 {"000000", H("00 00 00")},
+                 {"1234567", H("12 34 56")}};
   for (const auto& f : factory) {
     const Bcd3 b = FactoryBcd(f.text);
     EXPECT_EQ(std::string(b.begin(), b.end()), f.bcd) << f.text;

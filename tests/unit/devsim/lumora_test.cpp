@@ -19,16 +19,27 @@ Options Printer() {
 std::string SaleFrame(uint16_t n, const std::string& name, uint32_t price, uint32_t qty = 1000, uint8_t seq = 9,
                       uint8_t tax = 2) {
   return Request(4, 0x03,
-                 Payload(52).Le(9, 2, n).Put(11, BcdRight("123")).Le(18, 4, qty).Put(22, name).Le(55, 4, price)
-                     .Byte(59, tax).Byte(60, 1),
+                 Payload(52)
+                     .Le(9, 2, n)
+                     .Put(11, BcdRight("123"))
+                     .Le(18, 4, qty)
+                     .Put(22, name)
+                     .Le(55, 4, price)
+                     .Byte(59, tax)
+                     .Byte(60, 1),
                  seq);
 }
 
 std::string WriteFrame(uint16_t n, const std::string& name, const std::string& code, uint8_t tax, uint32_t price,
                        uint8_t seq = 21) {
   return Request(4, 0x13,
-                 Payload(48).Le(9, 2, n).Put(11, code.empty() ? std::string(7, '\xFF') : BcdRight(code)).Put(18, name)
-                     .Le(51, 4, price).Byte(55, tax).Byte(56, 1),
+                 Payload(48)
+                     .Le(9, 2, n)
+                     .Put(11, code.empty() ? std::string(7, '\xFF') : BcdRight(code))
+                     .Put(18, name)
+                     .Le(51, 4, price)
+                     .Byte(55, tax)
+                     .Byte(56, 1),
                  seq);
 }
 
@@ -128,7 +139,8 @@ TEST(Lumora, RefusesWhatItsStateOrTheFieldsDoNotAllow) {
       {"price 0", "", SaleFrame(5, "A", 0), 12},
       {"sale in a free text", Request(4, 0x07, "", 2), SaleFrame(5, "A", 100), 25},
       {"free text line outside a free text", "", Request(4, 0x05, Payload(33).Put(10, "X"), 3), 25},
-      {"void of an article not sold", SaleFrame(5, "A", 100), Request(4, 0x04, Payload(18).Le(9, 2, 5).Le(18, 4, 2000), 4), 18},
+      {"void of an article not sold", SaleFrame(5, "A", 100),
+       Request(4, 0x04, Payload(18).Le(9, 2, 5).Le(18, 4, 2000), 4), 18},
       {"payment type", SaleFrame(5, "A", 100), Pay(1, 0, 3), 22},
       {"unknown command", "", Request(4, 0x30, "", 3), 8},
       {"report kind", "", Request(4, 0x08, Payload(9).Byte(9, 6), 3), 26},
@@ -167,8 +179,13 @@ TEST(Lumora, ArticleRecordsReadInNumberOrder) {
 TEST(Lumora, ArticleWriteAndClearing) {
   Rig rig(Printer());
   Long w(rig.Ask(Request(4, 0x13,
-                         Payload(48).Le(9, 2, 60000).Put(11, std::string(7, '\xFF')).Put(18, "SOK").Le(51, 4, 12050)
-                             .Byte(55, 2).Byte(56, 1),
+                         Payload(48)
+                             .Le(9, 2, 60000)
+                             .Put(11, std::string(7, '\xFF'))
+                             .Put(18, "SOK")
+                             .Le(51, 4, 12050)
+                             .Byte(55, 2)
+                             .Byte(56, 1),
                          3)));
   EXPECT_EQ(w.kind(), 0x25);
   EXPECT_EQ(w.article(), 60000u);
@@ -229,7 +246,8 @@ TEST(Lumora, StatesOnCommandAreReportedAndActedOn) {
     const char* journal;
   } cases[] = {
       {1, SaleFrame(5, "A", 100), 0xFF, 2, -1,
-       "RECEIPT OPEN header=1 date=2024-06-15 time=14:45\nSALE article=5 qty=1.000 price=1.00 tax=2 code=123 name=\"A\"\n"},
+       "RECEIPT OPEN header=1 date=2024-06-15 time=14:45\nSALE article=5 qty=1.000 price=1.00 tax=2 code=123 "
+       "name=\"A\"\n"},
       {2, Request(4, 0x0B, "", 3), 0xFF, 0, -1,
        "RECEIPT OPEN header=1 date=2024-06-15 time=14:45\nRECEIPT CLOSED number=1\n"},
       {3, Pay(1, 0), 0xFF, 4, -1, "RECEIPT OPEN header=1 date=2024-06-15 time=14:45\nPAYMENT type=0 amount=1.00\n"},
@@ -270,9 +288,7 @@ TEST(Lumora, ABusyPrinterRefusesShortRequestsWithANotice) {
 // A report is printed at once; meanwhile the printer is busy, then ready
 // after a report until the next document.
 TEST(Lumora, AReportKeepsThePrinterBusyForAWhile) {
-  const struct {
-    int busyMs, busyState;
-  } timings[] = {{-1, -1}, {6000, 20}, {0, 0}};
+  const struct { int busyMs, busyState; } timings[] = {{-1, -1}, {6000, 20}, {0, 0}};
   for (const auto& t : timings) {
     Options o = Printer();
     if (t.busyMs >= 0) {
@@ -307,22 +323,32 @@ TEST(Lumora, ReportKindsAndTheirRanges) {
     uint32_t first, last;
     bool printed;
   } cases[] = {
-      {0, 0, 0, true},      {1, 0, 0, true},         {2, 240301, 240315, true}, {2, 240315, 241332, false},
-      {2, 240315, 240301, false}, {3, 1, 60000, true}, {3, 0, 10, false},        {3, 1, 60001, false},
-      {4, 1, 16, true},     {4, 1, 17, false},       {5, 1, 64, true},          {5, 50, 10, false},
+      {0, 0, 0, true},
+      {1, 0, 0, true},
+      {2, 240301, 240315, true},
+      {2, 240315, 241332, false},
+      {2, 240315, 240301, false},
+      {3, 1, 60000, true},
+      {3, 0, 10, false},
+      {3, 1, 60001, false},
+      {4, 1, 16, true},
+      {4, 1, 17, false},
+      {5, 1, 64, true},
+      {5, 50, 10, false},
       {6, 0, 0, false},
   };
   for (const auto& c : cases) {
-    const std::string what = "kind " + std::to_string(c.kind) + " " + std::to_string(c.first) + ".." +
-                             std::to_string(c.last);
+    const std::string what =
+        "kind " + std::to_string(c.kind) + " " + std::to_string(c.first) + ".." + std::to_string(c.last);
     Rig rig(Printer());
-    Long a(rig.Ask(Request(4, 0x08, Payload(9).Byte(9, static_cast<uint8_t>(c.kind)).Le(10, 4, c.first).Le(14, 4, c.last), 3)));
+    Long a(rig.Ask(
+        Request(4, 0x08, Payload(9).Byte(9, static_cast<uint8_t>(c.kind)).Le(10, 4, c.first).Le(14, 4, c.last), 3)));
     EXPECT_EQ(a.result(), c.printed ? 0xFF : 0x00) << what;
     EXPECT_EQ(a.error(), c.printed ? 0u : 1u << 26) << what;
-    EXPECT_EQ(rig.dev->journal().Text(),
-              c.printed ? "REPORT kind=" + std::to_string(c.kind) + " first=" + std::to_string(c.first) +
-                              " last=" + std::to_string(c.last) + "\n"
-                        : "")
+    EXPECT_EQ(rig.dev->journal().Text(), c.printed ? "REPORT kind=" + std::to_string(c.kind) +
+                                                         " first=" + std::to_string(c.first) +
+                                                         " last=" + std::to_string(c.last) + "\n"
+                                                   : "")
         << what;
   }
 }
@@ -361,7 +387,11 @@ TEST(Lumora, SalesCreateArticlesAndTellTheirNumber) {
       {"a new price", {{42, {"SOK", "123", 2, 9900}}}, 42, 2, 42, 0x02},
       {"another name there", {{42, {"MLEKO", "", 2, 9900}}, {50, {"X", "", 1, 1}}}, 42, 2, 51, 0x07},
       {"another tax group there", {{42, {"SOK", "123", 1, 12050}}}, 42, 2, 43, 0x07},
-      {"the top number taken", {{1, {"X", "", 1, 1}}, {42, {"MLEKO", "", 2, 1}}, {60000, {"Y", "", 1, 1}}}, 42, 2, 2,
+      {"the top number taken",
+       {{1, {"X", "", 1, 1}}, {42, {"MLEKO", "", 2, 1}}, {60000, {"Y", "", 1, 1}}},
+       42,
+       2,
+       2,
        0x07},
   };
   for (const auto& c : cases) {
@@ -412,9 +442,9 @@ TEST(Lumora, ArticleReadGivesBackWhatWasWritten) {
     std::string price(4, '\0');
     PutLe(price, 0, 4, c.price);
     record += price + '\0' + static_cast<char>(c.tax) + c.codeBytes + '\x0D';
-    EXPECT_EQ(rig.Ask(ShortFrame(0x82, std::string{static_cast<char>(c.number & 0xFF),
-                                                    static_cast<char>(c.number >> 8)})),
-              record)
+    EXPECT_EQ(
+        rig.Ask(ShortFrame(0x82, std::string{static_cast<char>(c.number & 0xFF), static_cast<char>(c.number >> 8)})),
+        record)
         << c.name;
   }
 }
@@ -489,9 +519,8 @@ TEST(Lumora, RefusedStatusCarriesTheErrorWordAndTheReceiptNumber) {
   o.firstReceiptNumber = 8;
   Rig rig(o);
   rig.dev->faults().Negative(0x0D, 0x08);
-  EXPECT_EQ(rig.Ask(kStatusRequest),
-            LongFrame(4, 0x01, FactoryBcd("000000"), 0x31, 0x23,
-                      Payload(16).Byte(10, 0).Be(11, 4, 0x08).Byte(15, 13).Le(21, 4, 7)));
+  EXPECT_EQ(rig.Ask(kStatusRequest), LongFrame(4, 0x01, FactoryBcd("000000"), 0x31, 0x23,
+                                               Payload(16).Byte(10, 0).Be(11, 4, 0x08).Byte(15, 13).Le(21, 4, 7)));
 }
 
 }  // namespace

@@ -13,10 +13,11 @@ std::string Ack20(uint8_t sequence, uint8_t status) {
 
 std::string Opening(int model, uint8_t sequence) {
   // Header 1, 15 March 2024 09:41
-  return Request(model, 0x01,
-                 Payload(25).Byte(9, 1).Byte(10, 0x64).Byte(11, 0x64).Byte(29, 0xE8).Byte(30, 3).Byte(31, 15)
-                     .Byte(32, 9).Byte(33, 41),
-                 sequence);
+  return Request(
+      model, 0x01,
+      Payload(25).Byte(9, 1).Byte(10, 0x64).Byte(11, 0x64).Byte(29, 0xE8).Byte(30, 3).Byte(31, 15).Byte(32, 9).Byte(33,
+                                                                                                                    41),
+      sequence);
 }
 
 class Receipts : public ::testing::TestWithParam<int> {};

@@ -29,7 +29,6 @@ struct DialogBench {
 };
 
 struct DialogFixture : ::testing::Test, DialogBench<ScriptedHost> {
-
   std::vector<std::string> VisibleButtons() {
     std::vector<std::string> out;
     for (TControl* c : dialog.Controls())
@@ -51,7 +50,8 @@ TEST_F(DialogFixture, ModeFlagsChooseTheButtonSet) {
   for (const Case& c : cases) {
     std::vector<std::string> seen;
     host.Clear();
-    host.On("", "", "", [&](TForm&) { seen = VisibleButtons(); }, 1);
+    host.On(
+        "", "", "", [&](TForm&) { seen = VisibleButtons(); }, 1);
     dialog.SetModes(c.errorChoice, c.okOnly);
     dialog.Prikazi("Naslov", "tekst");
     EXPECT_EQ(seen, c.buttons) << c.errorChoice << c.okOnly;
@@ -65,7 +65,8 @@ TEST_F(DialogFixture, ResultsAndACloseWithoutAChoice) {
   EXPECT_EQ(dialog.confirmed, 1);
 
   // Closed by the window's close box: confirmed reads 0 again.
-  host.On("", "", "", [](TForm& f) { f.Close(); }, 1);
+  host.On(
+      "", "", "", [](TForm& f) { f.Close(); }, 1);
   dialog.Prikazi("Greska", "poruka");
   EXPECT_EQ(dialog.confirmed, 0);
 
@@ -73,7 +74,8 @@ TEST_F(DialogFixture, ResultsAndACloseWithoutAChoice) {
   EXPECT_EQ(dialog.AskChoice("Greska!", "izbor"), 3);
   // A later question closed by program code (a late device answer) sets no
   // result: errorChoice keeps 3, and AskChoice tells that nothing was chosen.
-  host.On("", "", "", [](TForm& f) { f.Close(); }, 1);
+  host.On(
+      "", "", "", [](TForm& f) { f.Close(); }, 1);
   EXPECT_EQ(dialog.AskChoice("Greska!", "izbor"), 0);
   EXPECT_EQ(dialog.errorChoice, 3);
 }

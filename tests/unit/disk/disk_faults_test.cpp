@@ -43,7 +43,7 @@ bool WriteProc(const char* path, const std::string& text) {
 // This process in a mount namespace of its own, once; empty when done,
 // else why not.
 const std::string& OwnMounts() {
-  static const std::string why = [] () -> std::string {
+  static const std::string why = []() -> std::string {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     if (uid == 0 ? ::unshare(CLONE_NEWNS) != 0 : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)

@@ -32,8 +32,8 @@ inline std::string Header(const std::string& date = "01012025", const std::strin
   return "100" + date + time + "0000000" + number;
 }
 inline std::string Item(long long price, long long quantity, const std::string& kind = "00",
-                        const std::string& name = "Hleb beli", const std::string& code = "8600000000017",
-                        int tax = 2, bool widePrice = false) {
+                        const std::string& name = "Hleb beli", const std::string& code = "8600000000017", int tax = 2,
+                        bool widePrice = false) {
   return "200" + Left(name, 33) + Right(price, widePrice ? 9 : 8) + Right(quantity, 8) + kind + Left(code, 13) +
          Right(tax, 2);
 }

@@ -34,18 +34,23 @@ TEST_F(IntakeFixture, RejectedReceiptsListEveryReasonInOrder) {
   const Rejected cases[] = {
       {"empty file", "", {"Bon je prazan", kNoLines}},
       {"one line only, even a valid header", h + "\r\n", {kNoLines}},
-      {"lines without any tag", "abc\r\nxyz\r\n",
+      {"lines without any tag",
+       "abc\r\nxyz\r\n",
        {"U bonu nije nadjena linija sa oznakom 100!", "U bonu nije nadjena linija sa oznakom 200!",
         "U bonu nije nadjena linija sa oznakom 300!", kNoLines}},
       // After the first problem items are no longer stored, so the totals
       // see none of them.
-      {"header one short", Crlf({h.substr(0, 23), sale, Pay(10000, 0)}),
+      {"header one short",
+       Crlf({h.substr(0, 23), sale, Pay(10000, 0)}),
        {"Losa struktura podatka u liniji sa oznakom 100!", kZero}},
-      {"impossible date", Crlf({Header("29022025"), sale, Pay(10000, 0)}),
+      {"impossible date",
+       Crlf({Header("29022025"), sale, Pay(10000, 0)}),
        {"Losa struktura podatka u liniji sa oznakom 100!", kZero}},
-      {"hour 24", Crlf({Header("01012025", "2400"), sale, Pay(10000, 0)}),
+      {"hour 24",
+       Crlf({Header("01012025", "2400"), sale, Pay(10000, 0)}),
        {"Losa struktura podatka u liniji sa oznakom 100!", kZero}},
-      {"item of 71 columns", Crlf({h, sale + "55", Pay(10000, 0)}),
+      {"item of 71 columns",
+       Crlf({h, sale + "55", Pay(10000, 0)}),
        {"Losa struktura podatka u 1. liniji sa oznakom 200!", kZero}},
       // k counts within the item group; the bad price still reads as 12.
       {"second item's price not a number",
@@ -53,37 +58,44 @@ TEST_F(IntakeFixture, RejectedReceiptsListEveryReasonInOrder) {
              Pay(10000, 0)}),
        {"Los iznos za cenu artikla u 2. liniji sa oznakom 200!"}},
       {"quantity not a number and tax group a letter",
-       Crlf({h, "200" + Left("Mleko", 33) + Right(100, 8) + "   1 000" + "00" + Left("1", 13) + " x",
-             Pay(10000, 0)}),
+       Crlf({h, "200" + Left("Mleko", 33) + Right(100, 8) + "   1 000" + "00" + Left("1", 13) + " x", Pay(10000, 0)}),
        {"Los iznos za kolicinu artikla u 1. liniji sa oznakom 200!",
         "Losa struktura podatka u 1. liniji sa oznakom 200!", kZero}},
       // The device would print "HL" while the table kept the whole name.
       {"NUL in the name",
-       Crlf({h, "200" + Left(std::string("HL\0B", 4), 33) + Right(10000, 8) + Right(1000, 8) + "00" + Left("1", 13) +
-                    " 2",
+       Crlf({h,
+             "200" + Left(std::string("HL\0B", 4), 33) + Right(10000, 8) + Right(1000, 8) + "00" + Left("1", 13) + " 2",
              Pay(10000, 0)}),
        {"Los naziv artikla u 1. liniji sa oznakom 200!", kZero}},
-      {"zero price and zero quantity", Crlf({h, Item(0, 0), Pay(10000, 0)}),
+      {"zero price and zero quantity",
+       Crlf({h, Item(0, 0), Pay(10000, 0)}),
        {"Cena artikla ne sme da bude 0. Greska u 1. liniji sa oznakom 200!",
         "Kolicina artikla ne sme da bude 0. Greska u 1. liniji sa oznakom 200!", kZero}},
-      {"payment of 14 columns", Crlf({h, sale, Pay(10000, 0) + "0"}),
+      {"payment of 14 columns",
+       Crlf({h, sale, Pay(10000, 0) + "0"}),
        {"Losa struktura podatka u 1. liniji sa oznakom 300!", kShort}},
-      {"payment type a letter", Crlf({h, sale, Pay(5000, 2), "30000005000 x"}),
+      {"payment type a letter",
+       Crlf({h, sale, Pay(5000, 2), "30000005000 x"}),
        {"Losa struktura podatka u 2. liniji sa oznakom 300!", kShort}},
       {"no items", Crlf({h, Pay(10000, 0)}), {"U bonu nije nadjena linija sa oznakom 200!", kZero}},
       {"no payments", Crlf({h, sale}), {"U bonu nije nadjena linija sa oznakom 300!", kShort}},
       // The second receipt's header ends the payments and is passed over.
-      {"second receipt appended", Crlf({h, sale, Pay(10000, 0), h, sale, Pay(10000, 0)}),
+      {"second receipt appended",
+       Crlf({h, sale, Pay(10000, 0), h, sale, Pay(10000, 0)}),
        {"U bonu nije nadjena linija sa oznakom 100!", kSame}},
       {"cash before card", Crlf({h, sale, Pay(5000, 0), Pay(5000, 2)}), {kCashLast}},
-      {"card covers all, cash besides", Crlf({h, sale, Pay(10000, 2), Pay(50, 0)}),
+      {"card covers all, cash besides",
+       Crlf({h, sale, Pay(10000, 2), Pay(50, 0)}),
        {"Iznos za placanje karticom odgovara ukupnom iznosu racuna.Obrisite ostala placanja u bonu!"}},
-      {"cheque covers all, card besides", Crlf({h, sale, Pay(100, 2), Pay(10000, 1)}),
+      {"cheque covers all, card besides",
+       Crlf({h, sale, Pay(100, 2), Pay(10000, 1)}),
        {"Suma iznosa za placanje cekom i karticom je veca od ukupnog iznosa na racunu!",
         "Iznos za placanje cekom odgovara ukupnom iznosu racuna.Obrisite ostala placanja u bonu!"}},
-      {"cash covers all, cheque besides", Crlf({h, sale, Pay(100, 1), Pay(10000, 0)}),
+      {"cash covers all, cheque besides",
+       Crlf({h, sale, Pay(100, 1), Pay(10000, 0)}),
        {"Iznos za placanje gotovinom odgovara ukupnom iznosu racuna.Obrisite ostala placanja u bonu!"}},
-      {"cheque and card above the total", Crlf({h, sale, Pay(6000, 1), Pay(6000, 2)}),
+      {"cheque and card above the total",
+       Crlf({h, sale, Pay(6000, 1), Pay(6000, 2)}),
        {"Suma iznosa za placanje cekom i karticom je veca od ukupnog iznosa na racunu!"}},
       {"two cash lines", Crlf({h, sale, Pay(5000, 0), Pay(5000, 0)}), {kSame}},
       {"voided item cancels the sale", Crlf({h, sale, Item(10000, 1000, "01"), Pay(0, 0)}), {kZero}},
@@ -123,11 +135,13 @@ TEST_F(IntakeFixture, AcceptedReceiptsFillReceiptLines) {
   const Accepted cases[] = {
       {"CR LF, trailing empty and blank lines", Crlf({h, sale, Pay(10000, 0), "", "      "}), {100, 200, 300, -1}},
       {"LF only, no final line end", h + "\n" + sale + "\n" + Pay(10000, 0), {100, 200, 300, -1}},
-      {"end-of-file character ends the text", Crlf({h, sale, Pay(10000, 0)}) + "\x1A" + "garbage\r\n",
+      {"end-of-file character ends the text",
+       Crlf({h, sale, Pay(10000, 0)}) + "\x1A" + "garbage\r\n",
        {100, 200, 300, -1}},
       {"card then cash", Crlf({h, sale, Pay(5000, 2), Pay(5000, 0)}), {100, 200, 300, 300, -1}},
       {"rounded: 99.50 on 100.00", Crlf({h, sale, Pay(9950, 0)}), {100, 200, 300, -1}, 5},
-      {"two headers, voided item", Crlf({h, h, sale, Item(10000, 2000), Item(10000, 1000, "01"), Pay(20000, 0)}),
+      {"two headers, voided item",
+       Crlf({h, h, sale, Item(10000, 2000), Item(10000, 1000, "01"), Pay(20000, 0)}),
        {100, 100, 200, 200, 200, 300, -1}},
   };
   for (const Accepted& c : cases) {
@@ -146,10 +160,8 @@ TEST_F(IntakeFixture, AcceptedReceiptsFillReceiptLines) {
 }
 
 TEST_F(IntakeFixture, FieldsOfTheLines) {
-  Parse(Crlf({Header("05032024", "0907", "12"),
-              Item(10000, 1500, "00", "  Hleb beli", "   ABC-1", 4),
-              Item(333, 333, "01", "Mleko", "8600000000017", 2, true),
-              Pay(12345678901, 2, true), Pay(0, 0)}));
+  Parse(Crlf({Header("05032024", "0907", "12"), Item(10000, 1500, "00", "  Hleb beli", "   ABC-1", 4),
+              Item(333, 333, "01", "Mleko", "8600000000017", 2, true), Pay(12345678901, 2, true), Pay(0, 0)}));
   const racun* r = f().receipt.receiptLines;
   EXPECT_EQ(r[0].tag, kTagHeader);
   EXPECT_EQ(r[0].headerNumber, 12);
@@ -237,16 +249,17 @@ TEST_F(IntakeFixture, CapacityWarningBeforeTheReceipt) {
     std::vector<std::string> warnings;
     for (const auto& s : host.shown)
       if (s.title == "UPOZORENJE") warnings.push_back(s.text + " -> " + s.answer);
-    EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
-                                          : std::vector<std::string>{c.warning + " -> OK"});
+    EXPECT_EQ(warnings,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning + " -> OK"});
   }
 }
 
 TEST_F(IntakeFixture, RoundToWorksOnThePrintedDecimals) {
   struct Case {
     double value, expected;
-  } cases[] = {{2.675, 2.68}, {2.674, 2.67}, {3, 3}, {0.1, 0.1}, {1.005, 1.01}, {0.125, 0.13},
-               {-2.675, -2.68}, {1e-7, 0}, {123456789.015, 123456789.02}};
+  } cases[] = {{2.675, 2.68},   {2.674, 2.67}, {3, 3},
+               {0.1, 0.1},      {1.005, 1.01}, {0.125, 0.13},
+               {-2.675, -2.68}, {1e-7, 0},     {123456789.015, 123456789.02}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(f().RoundTo(-2, c.value), c.expected) << c.value;
 }
 
@@ -254,7 +267,7 @@ TEST_F(IntakeFixture, IsNumberMeansDigitsOnly) {
   struct Case {
     const char* text;
     bool expected;
-  } cases[] = {{"8600000000017", true}, {"  42  ", true}, {"", true},      {"4 2", false},
+  } cases[] = {{"8600000000017", true}, {"  42  ", true}, {"", true},    {"4 2", false},
                {"-42", false},          {"ABC-1", false}, {"12a", false}};
   for (const Case& c : cases) EXPECT_EQ(f().Is_Number(c.text), c.expected) << c.text;
 }

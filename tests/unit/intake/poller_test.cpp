@@ -381,10 +381,10 @@ TEST_F(PollFixture, RefusedFileWithoutAnErrorFolderStopsTheBridge) {
   Tick();
   loop.Advance(3000);
   EXPECT_TRUE(Exists(komanda + "/README.txt"));
-  EXPECT_EQ(MessagesSince(0), std::vector<std::string>{"Greska|Fajl README.txt nije moguce premestiti u folder " +
-                                                       greska +
-                                                       " (No such file or directory). Rad je zaustavljen. Proverite "
-                                                       "folder i pritisnite Start."});
+  EXPECT_EQ(MessagesSince(0),
+            std::vector<std::string>{"Greska|Fajl README.txt nije moguce premestiti u folder " + greska +
+                                     " (No such file or directory). Rad je zaustavljen. Proverite "
+                                     "folder i pritisnite Start."});
   EXPECT_EQ(f().running, 0);
   EXPECT_FALSE(f().Timer.Enabled());
   // An answer that would start the poll again takes nothing while stopped.
@@ -403,9 +403,9 @@ namespace {
 // The disk as a shop's may be: one file that reads fail on, a file that
 // goes between the listing and the reading, a full working directory.
 struct FaultyDisk : platform::DiskFileSystem {
-  std::string unreadable;      // reads of paths ending so fail
-  std::string vanishOnRead;    // removed when first read
-  bool workDirFull = false;    // the record of the file in hand cannot be written
+  std::string unreadable;    // reads of paths ending so fail
+  std::string vanishOnRead;  // removed when first read
+  bool workDirFull = false;  // the record of the file in hand cannot be written
   std::optional<std::string> ReadFile(const std::string& path) override {
     if (!unreadable.empty() && path.size() >= unreadable.size() &&
         path.compare(path.size() - unreadable.size(), unreadable.size(), unreadable) == 0)
@@ -433,13 +433,45 @@ TEST_F(PollFixture, ThePollNeverStopsBehindAStartedBridge) {
     std::function<void()> arrange;
     bool stops;  // the bridge stops (and says why) rather than going on
   } cases[] = {
-      {"receipt that cannot be read", [&] { faulty.unreadable = "/00001.bon"; Write(bon + "/00001.bon", ValidReceipt()); }, false},
-      {"receipt gone between listing and reading", [&] { faulty.vanishOnRead = "00002.bon"; Write(bon + "/00002.bon", ValidReceipt()); }, false},
-      {"command file that cannot be read", [&] { SetModel(4); faulty.unreadable = "/PD1.sys"; Write(komanda + "/PD1.sys", "x\r\n"); }, false},
-      {"command file gone before its reading", [&] { SetModel(4); faulty.vanishOnRead = "PD2.sys"; Write(komanda + "/PD2.sys", "x\r\n"); }, false},
+      {"receipt that cannot be read",
+       [&] {
+         faulty.unreadable = "/00001.bon";
+         Write(bon + "/00001.bon", ValidReceipt());
+       },
+       false},
+      {"receipt gone between listing and reading",
+       [&] {
+         faulty.vanishOnRead = "00002.bon";
+         Write(bon + "/00002.bon", ValidReceipt());
+       },
+       false},
+      {"command file that cannot be read",
+       [&] {
+         SetModel(4);
+         faulty.unreadable = "/PD1.sys";
+         Write(komanda + "/PD1.sys", "x\r\n");
+       },
+       false},
+      {"command file gone before its reading",
+       [&] {
+         SetModel(4);
+         faulty.vanishOnRead = "PD2.sys";
+         Write(komanda + "/PD2.sys", "x\r\n");
+       },
+       false},
       {"command file of 250 characters", [&] { Write(komanda + "/" + std::string(250, 'K') + ".sys", ""); }, false},
-      {"rejected receipt without an error folder", [&] { stdfs::remove_all(greska); Write(bon + "/00003.bon", "x"); }, true},
-      {"no room for the record of the receipt", [&] { faulty.workDirFull = true; Write(bon + "/00004.bon", ValidReceipt()); }, true},
+      {"rejected receipt without an error folder",
+       [&] {
+         stdfs::remove_all(greska);
+         Write(bon + "/00003.bon", "x");
+       },
+       true},
+      {"no room for the record of the receipt",
+       [&] {
+         faulty.workDirFull = true;
+         Write(bon + "/00004.bon", ValidReceipt());
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
+#include "platform/Controls.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/Controls.h"
 #include "platform/Cp1251.h"
 #include "platform/testing/ScriptedHost.h"
 

@@ -60,7 +60,8 @@ TEST(PollListing, AnUnchangedFolderIsNotListedAndEveryKindOfChangeIsSeen) {
       {"a mode change", [&] { ::chmod((dir + "/kept.bon").c_str(), 0600); }},
       {"a folder made", [&] { stdfs::create_directory(dir + "/sub"); }},
       {"a file removed", [&] { stdfs::remove(dir + "/00002.bon"); }},
-      {"the folder removed and made again", [&] {
+      {"the folder removed and made again",
+       [&] {
          stdfs::remove_all(dir);
          stdfs::create_directory(dir);
          std::ofstream(dir + "/new.bon") << "x";

@@ -31,7 +31,9 @@ inline std::string PrinterAnswer(uint8_t kind, bool ok, uint8_t state, uint32_t 
   return cashregister_test::LongAnswer(kind, p, 4, 0x01);
 }
 
-inline std::string Status(uint8_t state, uint32_t number = 0) { return PrinterAnswer(0x23, true, state, 0, 13, 0, number); }
+inline std::string Status(uint8_t state, uint32_t number = 0) {
+  return PrinterAnswer(0x23, true, state, 0, 13, 0, number);
+}
 
 inline const char* const kButton[] = {"", "BtnErrOk", "BtnErrStop", "BtnRepeat"};
 inline const std::string kSaleOpis = "\r\nGreska prilikom prodaje artikla!\r\n";

@@ -91,8 +91,9 @@ TEST_P(SaleRefused, OperatorDecidesAndTheFileTellsTheTruth) {
 
   if (c.choice) {
     ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0], "Greska!|Doslo je do greske prilikom prodaje/ Nema papira u fiskalnom stampacu(3). "
-                          "Izaberite neku opciju za nastavak rada.");
+    EXPECT_EQ(Shown()[0],
+              "Greska!|Doslo je do greske prilikom prodaje/ Nema papira u fiskalnom stampacu(3). "
+              "Izaberite neku opciju za nastavak rada.");
     const auto& d = f().Dialog;
     EXPECT_EQ(d->BtnErrOk.Caption() + "|" + d->BtnErrStop.Caption() + "|" + d->BtnRepeat.Caption(), c.buttons);
   } else {

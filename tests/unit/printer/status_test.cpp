@@ -21,8 +21,8 @@ TEST_P(OpenReceiptAtStart, IsClosedCancelledOrTheBridgeStopsInTheOpen) {
   host.On("Greska!", "", kButton[c.choice], {}, 1);
   const size_t mark = port.writes.size();
   Answer(Status(2));
-  EXPECT_EQ(Shown(), std::vector<std::string>{
-                         "Greska!|Stampac je u statusu prodaje. Izaberite neku opciju za nastavak rada."});
+  EXPECT_EQ(Shown(),
+            std::vector<std::string>{"Greska!|Stampac je u statusu prodaje. Izaberite neku opciju za nastavak rada."});
   if (c.sent == 0) {
     // Nothing is sent and nothing is taken: the bridge shows that it stands.
     EXPECT_EQ(port.writes.size(), mark);
@@ -224,8 +224,9 @@ TEST_P(RefusalNotice, InformsAndTheBridgeDoesNotWaitOn) {
 INSTANTIATE_TEST_SUITE_P(Reasons, RefusalNotice,
                          ::testing::Values(Notice{0x10, "Pogresan parametar"},
                                            Notice{0x32, "Brisanje baze artikala u toku."},
-                                           Notice{0x07, "Stampac trenutno nije u mogucnosti da izvrsi zadatu "
-                                                        "operaciju."}));
+                                           Notice{0x07,
+                                                  "Stampac trenutno nije u mogucnosti da izvrsi zadatu "
+                                                  "operaciju."}));
 
 TEST_F(PrinterFixture, RefusalNoticeDuringAReceiptGivesItUp) {
   StartPrinter(kTable);

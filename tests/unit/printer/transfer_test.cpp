@@ -25,10 +25,18 @@ struct PrinterTransfer : PrinterFixture {
   void Press(Op op) {
     TfrmArt& w = app->frmArt;
     switch (op) {
-      case Op::Read: w.BtnKasaRead.Click(); break;
-      case Op::Write: w.BtnKasaWrite.Click(); break;
-      case Op::WriteAll: w.BtnKWriteAll.Click(); break;
-      case Op::Empty: w.BtnKEmpty.Click(); break;
+      case Op::Read:
+        w.BtnKasaRead.Click();
+        break;
+      case Op::Write:
+        w.BtnKasaWrite.Click();
+        break;
+      case Op::WriteAll:
+        w.BtnKWriteAll.Click();
+        break;
+      case Op::Empty:
+        w.BtnKEmpty.Click();
+        break;
     }
   }
   bool ButtonsOn() { return app->frmArt.BtnKasaRead.Enabled() && app->frmArt.BtnSync.Enabled(); }
@@ -82,7 +90,8 @@ TEST_F(PrinterTransfer, EveryLoopRunsToItsEndAndTheMemoryMatchesTheTable) {
     sim->articles().Set(60000, {"KRAJ", "", 3, 900});
     if (op != Op::Read) sim->articles().Erase(1);
     if (op == Op::Read) {
-      for (const Row& r : kStock) sim->articles().Set(r.sifra, {r.naziv, r.barkod, r.tax, static_cast<uint32_t>(r.cena * 100 + 0.5)});
+      for (const Row& r : kStock)
+        sim->articles().Set(r.sifra, {r.naziv, r.barkod, r.tax, static_cast<uint32_t>(r.cena * 100 + 0.5)});
     }
 
     Press(op);
@@ -136,9 +145,13 @@ TEST_F(PrinterTransfer, AClosedWindowARefusalOrASilenceEndsTheLoop) {
   };
   const Case cases[] = {
       {"window closed", Op::Read, [](PrinterTransfer&) {}, {}},
-      {"refusal notice", Op::Write, [](PrinterTransfer& t) { t.sim->faults().Refusal(0x13, 0x32).After(1); },
+      {"refusal notice",
+       Op::Write,
+       [](PrinterTransfer& t) { t.sim->faults().Refusal(0x13, 0x32).After(1); },
        {"Obavestenje!|Brisanje baze artikala u toku."}},
-      {"silence", Op::WriteAll, [](PrinterTransfer& t) { t.sim->faults().NoAnswer(0x13, devsim::kAlways).After(1); },
+      {"silence",
+       Op::WriteAll,
+       [](PrinterTransfer& t) { t.sim->faults().NoAnswer(0x13, devsim::kAlways).After(1); },
        {"Greska|Doslo je do greske u komunikaciji!"}},
   };
   for (const Case& c : cases) {

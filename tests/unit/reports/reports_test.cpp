@@ -36,11 +36,14 @@ struct ReportsTest : printer_test::PrinterFixture {
   // is up (the operator at the window), and whatever it leaves open is
   // closed afterwards.
   void InWindow(const std::function<void(TfrmIzvestaji&)>& during) {
-    host.On("Izvestaji", "", "", [this, during](platform::TForm& form) {
-      Run(100);  // the log-in's answer
-      during(window());
-      if (!form.CloseRequested()) form.Close();
-    }, 1);
+    host.On(
+        "Izvestaji", "", "",
+        [this, during](platform::TForm& form) {
+          Run(100);  // the log-in's answer
+          during(window());
+          if (!form.CloseRequested()) form.Close();
+        },
+        1);
     f().BtnIzvestajiClick();
   }
 
@@ -86,7 +89,8 @@ struct Check {
 const Check kChecks[] = {
     {"PeriodicEmpty", &TfrmIzvestaji::BtnPeriodicni, "", "15.03.2024", "Morate uneti pocetni i krajnji datum!"},
     {"ArticlesEmptyFrom", &TfrmIzvestaji::BtnArtikliFlash, "", "10", "Morate uneti pocetni i krajnji broj artikla!"},
-    {"ArticlesNoResetEmptyTo", &TfrmIzvestaji::BtnArtikliBezPon, "1", "", "Morate uneti pocetni i krajnji broj artikla!"},
+    {"ArticlesNoResetEmptyTo", &TfrmIzvestaji::BtnArtikliBezPon, "1", "",
+     "Morate uneti pocetni i krajnji broj artikla!"},
     {"DepartmentsEmpty", &TfrmIzvestaji::BtnOdeljenja, "", "", "Morate uneti pocetni i krajnji broj odeljenja!"},
     {"CashiersEmpty", &TfrmIzvestaji::BtnOperateri, "3", "", "Morate uneti pocetni i krajnji broj kasira!"},
     // Empty before not a number, not a number before out of range.
@@ -96,7 +100,8 @@ const Check kChecks[] = {
     {"ArticlesFraction", &TfrmIzvestaji::BtnArtikliBezPon, "1.5", "3", "Losa vrednost ulaznog parametra!"},
     {"ArticlesBeyond32Bits", &TfrmIzvestaji::BtnArtikliFlash, "1", "99999999999", "Losa vrednost ulaznog parametra!"},
     {"ArticlesZero", &TfrmIzvestaji::BtnArtikliFlash, "0", "10", "Vrednost parametra mora biti izmedju 1 i 60000!"},
-    {"ArticlesNegative", &TfrmIzvestaji::BtnArtikliBezPon, "-5", "10", "Vrednost parametra mora biti izmedju 1 i 60000!"},
+    {"ArticlesNegative", &TfrmIzvestaji::BtnArtikliBezPon, "-5", "10",
+     "Vrednost parametra mora biti izmedju 1 i 60000!"},
     {"ArticlesAbove", &TfrmIzvestaji::BtnArtikliFlash, "1", "60001", "Vrednost parametra mora biti izmedju 1 i 60000!"},
     {"DepartmentsAbove", &TfrmIzvestaji::BtnOdeljenja, "1", "17", "Vrednost parametra mora biti izmedju 1 i 16!"},
     {"CashiersZero", &TfrmIzvestaji::BtnOperateri, "0", "3", "Vrednost parametra mora biti izmedju 1 i 64!"},
@@ -379,12 +384,15 @@ TEST_P(Follow, EndsWhenNothingIsLeftToWaitFor) {
   if (c.arrange) c.arrange(sim->device(), muted);
   std::optional<ReportEnd> end;
   bool closed = false;
-  host.On("Izvestaji", "", "", [&](platform::TForm&) {
-    sim->muted = muted;
-    end = FollowReport(window(), f(), *ParseReportOrder(c.words), [this] { return host.shown.size(); });
-    closed = window().CloseRequested();
-    if (!closed) window().Close();
-  }, 1);
+  host.On(
+      "Izvestaji", "", "",
+      [&](platform::TForm&) {
+        sim->muted = muted;
+        end = FollowReport(window(), f(), *ParseReportOrder(c.words), [this] { return host.shown.size(); });
+        closed = window().CloseRequested();
+        if (!closed) window().Close();
+      },
+      1);
   f().BtnIzvestajiClick();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(*end, c.end);
@@ -415,10 +423,13 @@ INSTANTIATE_TEST_SUITE_P(
                    ReportEnd::Finished,
                    "",
                    true},
-        FollowCase{"RangeRefused", {"departments", "1", "17"}, {}, ReportEnd::Refused,
+        FollowCase{"RangeRefused",
+                   {"departments", "1", "17"},
+                   {},
+                   ReportEnd::Refused,
                    "Vrednost parametra mora biti izmedju 1 i 16!"},
-        FollowCase{"EmptyRefused", {"cashiers", "1"}, {}, ReportEnd::Refused,
-                   "Morate uneti pocetni i krajnji broj kasira!"},
+        FollowCase{
+            "EmptyRefused", {"cashiers", "1"}, {}, ReportEnd::Refused, "Morate uneti pocetni i krajnji broj kasira!"},
         FollowCase{"PrinterRefused",
                    {"daily"},
                    [](devsim::Device& d, bool&) { d.faults().PrinterError(0x08, 0x00000008u, 0); },

@@ -3,11 +3,10 @@
 // other end, and a restart lists it again from the working directory's
 // list of files set aside.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <ctime>
-
-#include <gmock/gmock.h>
 
 #include "unit/config/BridgeFixture.h"
 
@@ -110,10 +109,9 @@ TEST_F(ActivityTest, FilesKeptBesideNewerOnesAreListedUnderTheirOwnNames) {
     std::string path;
     int hour, minute;
   } files[] = {
-      {day + "/00001.1.bon.1", 8, 0},          {day + "/00001.1.bon", 8, 5},
-      {day + "/OF.sys.1", 8, 10},              {greska + "/00002.opis.1", 8, 15},
-      {greska + "/00002.opis", 8, 20},         {greska + "/00002.err.1", 8, 15},
-      {greska + "/00002.err", 8, 20},          {day + "/00003.0.bon", 8, 25},
+      {day + "/00001.1.bon.1", 8, 0},    {day + "/00001.1.bon", 8, 5},    {day + "/OF.sys.1", 8, 10},
+      {greska + "/00002.opis.1", 8, 15}, {greska + "/00002.opis", 8, 20}, {greska + "/00002.err.1", 8, 15},
+      {greska + "/00002.err", 8, 20},    {day + "/00003.0.bon", 8, 25},
   };
   for (const File& file : files) {
     Write(file.path, EndsWith(file.path, ".opis") || EndsWith(file.path, ".opis.1") ? "\r\nNeispravan red\r\n" : "x");
@@ -122,10 +120,8 @@ TEST_F(ActivityTest, FilesKeptBesideNewerOnesAreListedUnderTheirOwnNames) {
   Launch();
   EXPECT_THAT(Listed(), ::testing::ElementsAre("00003.bon  bez odgovora uredjaja, u arhivi 00003.0.bon",
                                                "00002.bon  odbijen: Neispravan red",
-                                               "00002.bon  odbijen: Neispravan red",
-                                               "OF.sys  arhiviran kao OF.sys.1",
-                                               "00001.bon  arhiviran, racun 1",
-                                               "00001.bon  arhiviran, racun 1"));
+                                               "00002.bon  odbijen: Neispravan red", "OF.sys  arhiviran kao OF.sys.1",
+                                               "00001.bon  arhiviran, racun 1", "00001.bon  arhiviran, racun 1"));
   EXPECT_EQ(app->activity.TotalsText(), "Danas: arhivirano 3, odbijeno 2, bez odgovora 1, prekinuo operater 0");
 }
 

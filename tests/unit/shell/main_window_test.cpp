@@ -173,7 +173,8 @@ TEST_F(MainWindowTest, TheReportsButtonConnectsAndTheConfigurationButtonClosesTh
   f().BtnStart1.Click();
   tcp.Disconnect();
   const int connects = tcp.connects;
-  host.On("Izvestaji", "", "", [](platform::TForm& form) { form.Close(); }, 1);
+  host.On(
+      "Izvestaji", "", "", [](platform::TForm& form) { form.Close(); }, 1);
   f().BtnIzvestaji.Click();
   EXPECT_EQ(tcp.connects, connects + 1);
   EXPECT_EQ(host.shown.back().title, "Izvestaji");
@@ -225,8 +226,7 @@ TEST_F(MainWindowTest, ClosingOnModel5AsksBeforeLeavingThePrinterMode) {
     const size_t writes = port.writes.size();
     const size_t mark = host.shown.size();
     f().Zatvori1.Click();
-    EXPECT_THAT(MessagesSince(mark),
-                ElementsAre("Potvrda!|Da li zelite da izadjete iz rezima fiskalnog stampaca?"));
+    EXPECT_THAT(MessagesSince(mark), ElementsAre("Potvrda!|Da li zelite da izadjete iz rezima fiskalnog stampaca?"));
     EXPECT_EQ(port.writes.size(), writes + (yes ? 1 : 0));
     EXPECT_TRUE(host.quit);
   }
@@ -239,8 +239,8 @@ TEST_F(MainWindowTest, ClosingEndsTheProgramEvenWhenThePrinterModeCannotBeLeft) 
   host.quit = false;
   const size_t mark = host.shown.size();
   f().Close();
-  EXPECT_THAT(MessagesSince(mark), ElementsAre("Potvrda!|Da li zelite da izadjete iz rezima fiskalnog stampaca?",
-                                               "Error|write failed"));
+  EXPECT_THAT(MessagesSince(mark),
+              ElementsAre("Potvrda!|Da li zelite da izadjete iz rezima fiskalnog stampaca?", "Error|write failed"));
   EXPECT_TRUE(host.quit);
   port.onWrite = nullptr;
 }

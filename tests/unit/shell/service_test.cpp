@@ -1,9 +1,10 @@
 // Headless as a service, in process: a start that cannot be names its
 // cause and tries again every 10 s, saying the cause only when it changes;
 // --once ends the program instead.
+#include "shell/Service.h"
+
 #include <gmock/gmock.h>
 
-#include "shell/Service.h"
 #include "unit/config/BridgeFixture.h"
 
 using namespace bridge_test;
@@ -62,7 +63,7 @@ TEST_F(ServiceTest, AnUnwritableFolderIsNamedOnceAndTheStartFollowsWhenItIsWrita
   loop.Advance(HeadlessService::kRetryMs);
   loop.Advance(HeadlessService::kRetryMs);
   EXPECT_THAT(lines, ElementsAre("STATUS cannot-start u folder za greske nije moguce pisati: " + greska +
-                                    " (Permission denied)"));
+                                 " (Permission denied)"));
   EXPECT_EQ(f().running, 0);
 
   fs.folder.clear();

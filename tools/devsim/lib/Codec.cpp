@@ -26,8 +26,8 @@ uint8_t Xor8(const std::string& bytes, size_t count) {
   return x;
 }
 
-std::string LongFrame(uint8_t family, uint8_t second, const Bcd3& factory, uint8_t sequence,
-                      uint8_t command, const std::string& payload) {
+std::string LongFrame(uint8_t family, uint8_t second, const Bcd3& factory, uint8_t sequence, uint8_t command,
+                      const std::string& payload) {
   std::string f;
   f.reserve(payload.size() + 12);
   f += static_cast<char>(0xAA);
@@ -124,8 +124,7 @@ void PutLe(std::string& s, size_t at, int width, uint32_t value) {
 
 void PutBe(std::string& s, size_t at, int width, uint32_t value) {
   if (s.size() < at + static_cast<size_t>(width)) s.resize(at + static_cast<size_t>(width), '\0');
-  for (int i = 0; i < width; ++i)
-    s[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * (width - 1 - i)));
+  for (int i = 0; i < width; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * (width - 1 - i)));
 }
 
 std::string Frame::range(size_t from, size_t count) const {
@@ -143,8 +142,7 @@ bool Frame::checkBytesOk() const {
 std::optional<Frame> FrameReader::Next() {
   for (;;) {
     size_t start = 0;
-    while (start < buffer_.size() && buffer_[start] != static_cast<char>(0xAA) && buffer_[start] != '_')
-      ++start;
+    while (start < buffer_.size() && buffer_[start] != static_cast<char>(0xAA) && buffer_[start] != '_') ++start;
     skipped_ += buffer_.substr(0, start);
     buffer_.erase(0, start);
     if (buffer_.empty()) return std::nullopt;

@@ -10,11 +10,16 @@ Device::~Device() = default;
 std::unique_ptr<Device> Device::Create(const Options& options) {
   switch (options.model) {
     case 1:
-    case 5: return MakeTessaroMiravel(options);
-    case 2: return MakeQuadrel(options);
-    case 3: return MakeQuadrelNovi(options);
-    case 4: return MakeLumora(options);
-    default: return nullptr;
+    case 5:
+      return MakeTessaroMiravel(options);
+    case 2:
+      return MakeQuadrel(options);
+    case 3:
+      return MakeQuadrelNovi(options);
+    case 4:
+      return MakeLumora(options);
+    default:
+      return nullptr;
   }
 }
 
@@ -270,7 +275,8 @@ std::vector<Chunk> Core::Take(int64_t nowMs) {
   std::vector<Chunk> due;
   size_t n = 0;
   while (n < queue_.size() && queue_[n].atMs <= nowMs) ++n;
-  due.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
+  due.assign(std::make_move_iterator(queue_.begin()),
+             std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
   return due;
 }

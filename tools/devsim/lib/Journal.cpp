@@ -44,8 +44,8 @@ std::string ItemLine(const JournalItem& item) {
 
 void ReceiptLines(const JournalReceipt& r, std::vector<std::string>& out) {
   char head[96];
-  std::snprintf(head, sizeof head, "RECEIPT OPEN header=%d date=%04d-%02d-%02d time=%02d:%02d", r.header,
-                r.year, r.month, r.day, r.hour, r.minute);
+  std::snprintf(head, sizeof head, "RECEIPT OPEN header=%d date=%04d-%02d-%02d time=%02d:%02d", r.header, r.year,
+                r.month, r.day, r.hour, r.minute);
   out.push_back(head);
   for (const auto& item : r.items) out.push_back(ItemLine(item));
   for (const auto& p : r.payments)

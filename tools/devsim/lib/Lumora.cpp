@@ -63,12 +63,18 @@ bool IsDay(uint32_t yymmdd) {
 bool ReportRangeOk(int kind, uint32_t first, uint32_t last) {
   switch (kind) {
     case 0:
-    case 1: return true;
-    case 2: return IsDay(first) && IsDay(last) && first <= last;
-    case 3: return first >= 1 && last <= 60000 && first <= last;
-    case 4: return first >= 1 && last <= 16 && first <= last;
-    case 5: return first >= 1 && last <= 64 && first <= last;
-    default: return false;
+    case 1:
+      return true;
+    case 2:
+      return IsDay(first) && IsDay(last) && first <= last;
+    case 3:
+      return first >= 1 && last <= 60000 && first <= last;
+    case 4:
+      return first >= 1 && last <= 16 && first <= last;
+    case 5:
+      return first >= 1 && last <= 64 && first <= last;
+    default:
+      return false;
   }
 }
 
@@ -101,9 +107,12 @@ class Lumora : public Core {
         if (!Idle()) return Refused(f, kWrongState);
         operator_ = f.at(9);
         return Ok(f);
-      case 0x03: return SaleRequest(f);
-      case 0x04: return VoidRequest(f);
-      case 0x09: return PaymentRequest(f);
+      case 0x03:
+        return SaleRequest(f);
+      case 0x04:
+        return VoidRequest(f);
+      case 0x09:
+        return PaymentRequest(f);
       case 0x0B:
         if (!InReceipt()) return Refused(f, kWrongState);
         journal_.EndReceipt(JournalReceipt::End::Closed, TakeReceiptNumber());
@@ -126,7 +135,8 @@ class Lumora : public Core {
         if (!InFreeText()) return Refused(f, kWrongState);
         journal_.EndFreeText();
         return DocumentEnd(f);
-      case 0x08: return ReportRequest(f, nowMs);
+      case 0x08:
+        return ReportRequest(f, nowMs);
       case 0x0F: {
         if (!Idle()) return Refused(f, kWrongState);
         const int first = static_cast<int>(GetLe(f.bytes, 9, 2));
@@ -139,7 +149,8 @@ class Lumora : public Core {
       case 0x12:  // article totals cleared
         if (!Idle()) return Refused(f, kWrongState);
         return Ok(f);
-      case 0x13: return ArticleWrite(f);
+      case 0x13:
+        return ArticleWrite(f);
       case 0x15:
         journal_.Add(JournalDrawer{});
         return Ok(f);
@@ -151,7 +162,8 @@ class Lumora : public Core {
         journal_.Add(d);
         return Ok(f);
       }
-      default: return Refused(f, kBadCommand);
+      default:
+        return Refused(f, kBadCommand);
     }
   }
 
@@ -225,7 +237,8 @@ class Lumora : public Core {
     busyUntil_ = 0;
     switch (state) {
       case kReady:
-      case kAfterReport: break;
+      case kAfterReport:
+        break;
       case kReceipt:
       case kPaying:
       case kPaid:
@@ -238,7 +251,9 @@ class Lumora : public Core {
       case kTextLines:
         if (!InFreeText()) journal_.Add(JournalFreeText{});
         break;
-      default: stuck_ = state; return;
+      default:
+        stuck_ = state;
+        return;
     }
     state_ = state;
   }
@@ -317,8 +332,8 @@ class Lumora : public Core {
       if (item.article == number) sold += item.voided ? -static_cast<int64_t>(item.quantity) : item.quantity;
     if (quantity == 0 || sold < quantity) return Refused(f, kVoidNotFound);
     const uint32_t price = GetLe(f.bytes, 22, 4);
-    journal_.AddItem({static_cast<uint16_t>(number), quantity, true, stored->name, price, stored->taxGroup,
-                      stored->barcode});
+    journal_.AddItem(
+        {static_cast<uint16_t>(number), quantity, true, stored->name, price, stored->taxGroup, stored->barcode});
     total_ -= static_cast<int64_t>(price) * quantity / 1000;
     return Answer(f, kSale, true, state_, 0, static_cast<uint16_t>(number));
   }
@@ -421,7 +436,9 @@ class Lumora : public Core {
         cursor_ = cursor_ < 0 ? -1 : memory_.NextStored(cursor_ + 1);
         return {{{Record(cursor_)}}, true};
       }
-      default: Log("unknown short request"); return {{}, false};
+      default:
+        Log("unknown short request");
+        return {{}, false};
     }
   }
 

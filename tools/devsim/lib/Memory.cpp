@@ -28,11 +28,15 @@ int ArticleMemory::NextStored(int from) const {
 
 ArticleMemory MemoryFor(int model) {
   switch (model) {
-    case 1: return ArticleMemory(0, 3999);
+    case 1:
+      return ArticleMemory(0, 3999);
     case 2:
-    case 3: return ArticleMemory(1, 3000);
-    case 4: return ArticleMemory(1, 60000);
-    default: return ArticleMemory(0, 11999);
+    case 3:
+      return ArticleMemory(1, 3000);
+    case 4:
+      return ArticleMemory(1, 60000);
+    default:
+      return ArticleMemory(0, 11999);
   }
 }
 
@@ -52,28 +56,27 @@ Faults& Faults::Negative(int command, uint32_t code, int times) {
 }
 
 Faults& Faults::PrinterError(int command, uint32_t errorWord, int state, int times) {
-  return Add({.kind = FaultKind::PrinterError, .command = command, .times = times, .value = errorWord,
-              .state = state});
+  return Add({.kind = FaultKind::PrinterError, .command = command, .times = times, .value = errorWord, .state = state});
 }
 
 Faults& Faults::Refusal(int command, int reason, int times) {
-  return Add({.kind = FaultKind::Refusal, .command = command, .times = times,
-              .value = static_cast<uint32_t>(reason)});
+  return Add({.kind = FaultKind::Refusal, .command = command, .times = times, .value = static_cast<uint32_t>(reason)});
 }
 
 Faults& Faults::Garbage(int command, int count, int times) {
-  return Add({.kind = FaultKind::Garbage, .command = command, .times = times,
-              .value = static_cast<uint32_t>(count)});
+  return Add({.kind = FaultKind::Garbage, .command = command, .times = times, .value = static_cast<uint32_t>(count)});
 }
 
 Faults& Faults::Split(int command, std::vector<int> pieces, int gapMs, int times) {
-  return Add({.kind = FaultKind::Split, .command = command, .times = times,
-              .value = static_cast<uint32_t>(gapMs), .pieces = std::move(pieces)});
+  return Add({.kind = FaultKind::Split,
+              .command = command,
+              .times = times,
+              .value = static_cast<uint32_t>(gapMs),
+              .pieces = std::move(pieces)});
 }
 
 Faults& Faults::Late(int command, int delayMs, int times) {
-  return Add({.kind = FaultKind::Late, .command = command, .times = times,
-              .value = static_cast<uint32_t>(delayMs)});
+  return Add({.kind = FaultKind::Late, .command = command, .times = times, .value = static_cast<uint32_t>(delayMs)});
 }
 
 Faults& Faults::BadCheck(int command, int times) {
@@ -87,8 +90,7 @@ Faults& Faults::DropConnection(int command, int times) {
 Faults& Faults::NotStored(int times) { return Add({.kind = FaultKind::NotStored, .times = times}); }
 
 Faults& Faults::SingleBytes(int command, int gapMs, int times) {
-  return Add({.kind = FaultKind::Bytewise, .command = command, .times = times,
-              .value = static_cast<uint32_t>(gapMs)});
+  return Add({.kind = FaultKind::Bytewise, .command = command, .times = times, .value = static_cast<uint32_t>(gapMs)});
 }
 
 Faults& Faults::NoReadyNotice(int times) { return Add({.kind = FaultKind::NoReadyNotice, .times = times}); }
@@ -136,8 +138,7 @@ Faults::Hit Faults::Match(int command) {
     if (f.kind == FaultKind::NotStored || f.kind == FaultKind::NoReadyNotice) continue;
     if (f.command != kAnyCommand && f.command != command) continue;
     const bool outcome = f.kind == FaultKind::NoAnswer || f.kind == FaultKind::Negative ||
-                         f.kind == FaultKind::PrinterError || f.kind == FaultKind::Refusal ||
-                         f.kind == FaultKind::Drop;
+                         f.kind == FaultKind::PrinterError || f.kind == FaultKind::Refusal || f.kind == FaultKind::Drop;
     // Every matching request counts towards a fault's start; but an outcome
     // already decided leaves the count of further outcome faults for later
     // requests.

@@ -52,8 +52,11 @@ class Quadrel : public QuadrelFamily {
       case kModeRequest:
         limited_ = faults_.dailyReportDue();
         return Short(limited_ ? kRefused : kModeRequest);
-      case kContinue: return Short(kContinue);
-      case kClose: limited_ = false; return Short(kClose);
+      case kContinue:
+        return Short(kContinue);
+      case kClose:
+        limited_ = false;
+        return Short(kClose);
       case kWrite: {
         const int position = static_cast<int>(GetBe(f.bytes, 3, 2));
         devsim::Article a;
@@ -84,7 +87,9 @@ class Quadrel : public QuadrelFamily {
         }
         return Short(kRead, d);
       }
-      default: Log("unknown short request"); return {{}, false};
+      default:
+        Log("unknown short request");
+        return {{}, false};
     }
   }
 

@@ -39,7 +39,8 @@ class QuadrelFamily : public CashRegister {
         if (!ReceiptOpen()) return Ack(f, 0x00, false);
         CloseReceipt();
         return Ack(f, 0xFF, true);
-      default: return std::nullopt;
+      default:
+        return std::nullopt;
     }
   }
 

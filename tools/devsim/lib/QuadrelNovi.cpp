@@ -33,8 +33,10 @@ class QuadrelNovi : public QuadrelFamily {
         const bool ok = WriteArticle(position, a);
         return Ack(f, ok ? 0xFF : 0x00, ok);
       }
-      case 0x14: return {{{ReadAnswer(f)}}, true};
-      default: return Ack(f, 0x00, false);
+      case 0x14:
+        return {{{ReadAnswer(f)}}, true};
+      default:
+        return Ack(f, 0x00, false);
     }
   }
 
@@ -59,8 +61,6 @@ class QuadrelNovi : public QuadrelFamily {
 
 }  // namespace
 
-std::unique_ptr<Device> MakeQuadrelNovi(const Options& options) {
-  return std::make_unique<QuadrelNovi>(options);
-}
+std::unique_ptr<Device> MakeQuadrelNovi(const Options& options) { return std::make_unique<QuadrelNovi>(options); }
 
 }  // namespace devsim

@@ -77,7 +77,8 @@ Step OnStatement(Words& w) {
     f.command = kAnyCommand;
   } else {
     int64_t c = 0;
-    if (!ParseNumber(command, c) || c < 0 || c > 255) throw ScriptError{"command must be any or a byte: '" + command + "'"};
+    if (!ParseNumber(command, c) || c < 0 || c > 255)
+      throw ScriptError{"command must be any or a byte: '" + command + "'"};
     f.command = static_cast<int>(c);
   }
   const std::string action = w.Word("action");

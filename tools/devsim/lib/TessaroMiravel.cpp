@@ -66,8 +66,7 @@ class TessaroMiravel : public CashRegister {
       const int y7 = static_cast<int>(word >> 9);
       // Seven bits of the year: 2000 to 2127.
       const int year = y7 >= 80 ? 1920 + y7 : 2048 + y7;
-      OpenReceipt(f.at(9), year, static_cast<int>(word >> 5 & 0x0F), static_cast<int>(word & 0x1F), f.at(12),
-                  f.at(13));
+      OpenReceipt(f.at(9), year, static_cast<int>(word >> 5 & 0x0F), static_cast<int>(word & 0x1F), f.at(12), f.at(13));
       return Ack(f);
     }
     if (cmd == sale_ || cmd == void_) {
@@ -102,9 +101,12 @@ class TessaroMiravel : public CashRegister {
  private:
   static uint8_t Kind(Refusal r) {
     switch (r) {
-      case Refusal::UnknownArticle: return kNotProgrammed;
-      case Refusal::OutOfRange: return kOutOfRange;
-      default: return kGeneral;
+      case Refusal::UnknownArticle:
+        return kNotProgrammed;
+      case Refusal::OutOfRange:
+        return kOutOfRange;
+      default:
+        return kGeneral;
     }
   }
 
@@ -144,8 +146,6 @@ class TessaroMiravel : public CashRegister {
 
 }  // namespace
 
-std::unique_ptr<Device> MakeTessaroMiravel(const Options& options) {
-  return std::make_unique<TessaroMiravel>(options);
-}
+std::unique_ptr<Device> MakeTessaroMiravel(const Options& options) { return std::make_unique<TessaroMiravel>(options); }
 
 }  // namespace devsim

@@ -19,8 +19,8 @@ Bcd3 FactoryBcd(const std::string& factoryNumber);
 uint8_t Sum8(const std::string& bytes, size_t count);
 uint8_t Xor8(const std::string& bytes, size_t count);
 
-std::string LongFrame(uint8_t family, uint8_t second, const Bcd3& factory, uint8_t sequence,
-                      uint8_t command, const std::string& payload);
+std::string LongFrame(uint8_t family, uint8_t second, const Bcd3& factory, uint8_t sequence, uint8_t command,
+                      const std::string& payload);
 std::string ShortFrame(uint8_t command, const std::string& data);
 
 // Seven packed-decimal bytes from digits: right-aligned (padded with 0xF
@@ -45,9 +45,7 @@ struct Frame {
   uint8_t family() const { return static_cast<uint8_t>(bytes[1]); }
   uint8_t sequence() const { return isShort ? 0 : static_cast<uint8_t>(bytes[6]); }
   // Byte at a frame offset, 0 past the end.
-  uint8_t at(size_t offset) const {
-    return offset < bytes.size() ? static_cast<uint8_t>(bytes[offset]) : 0;
-  }
+  uint8_t at(size_t offset) const { return offset < bytes.size() ? static_cast<uint8_t>(bytes[offset]) : 0; }
   std::string range(size_t from, size_t count) const;
   bool checkBytesOk() const;  // long frames; short frames have none
 };

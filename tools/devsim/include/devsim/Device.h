@@ -29,7 +29,7 @@ struct JournalItem {
   std::string name;   // device bytes
   int64_t price = 0;  // hundredths
   int taxGroup = 0;
-  std::string code;   // barcode digits
+  std::string code;  // barcode digits
 };
 
 struct JournalPayment {
@@ -64,8 +64,7 @@ struct JournalDisplay {
   std::string text;
 };
 
-using JournalDocument =
-    std::variant<JournalReceipt, JournalReport, JournalFreeText, JournalDrawer, JournalDisplay>;
+using JournalDocument = std::variant<JournalReceipt, JournalReport, JournalFreeText, JournalDrawer, JournalDisplay>;
 
 // What the device printed (and showed), in order. A receipt appears once it
 // holds an item or a payment or has ended: an opening that is replaced by the
@@ -160,18 +159,18 @@ constexpr int kAnyCommand = -1;
 constexpr int kAlways = -1;
 
 enum class FaultKind {
-  NoAnswer,      // the request is dropped: not carried out, not answered
-  Negative,      // refused: models 1/5 error kind (byte 10), models 2/3 status byte, model 4 error word
-  PrinterError,  // model 4: refused with the given error word and printer state
-  Refusal,       // model 4: a refusal notice 5F F5 with the reason byte instead of the answer
-  Garbage,       // that many stray bytes before the answer
-  Split,         // the answer in pieces with gaps
-  Late,          // the answer only after a delay
-  BadCheck,      // the answer's check bytes are wrong
-  Drop,          // the TCP connection is dropped instead of answering
-  NotStored,     // article writes acknowledged but not stored
-  Bytewise,      // the answer one byte at a time, a gap apart
-  NoReadyNotice, // model 4: no status answer of its own after a document
+  NoAnswer,       // the request is dropped: not carried out, not answered
+  Negative,       // refused: models 1/5 error kind (byte 10), models 2/3 status byte, model 4 error word
+  PrinterError,   // model 4: refused with the given error word and printer state
+  Refusal,        // model 4: a refusal notice 5F F5 with the reason byte instead of the answer
+  Garbage,        // that many stray bytes before the answer
+  Split,          // the answer in pieces with gaps
+  Late,           // the answer only after a delay
+  BadCheck,       // the answer's check bytes are wrong
+  Drop,           // the TCP connection is dropped instead of answering
+  NotStored,      // article writes acknowledged but not stored
+  Bytewise,       // the answer one byte at a time, a gap apart
+  NoReadyNotice,  // model 4: no status answer of its own after a document
 };
 
 // Reasons of the fiscal printer's refusal notice 5F F5 03 <command> 00 <reason> 0D.
