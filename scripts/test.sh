@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/build.sh --sanitize
 jobs=$(nproc)
 
+echo "== format (scripts/format.sh formats what this finds)"
+scripts/format.sh --check
+
 echo "== tests (build/)"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
 echo "== tests with address and undefined-behaviour sanitizers (build-asan/)"
