@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
+#include <limits>
 
 #include "articles/ArtUnit.h"
 #include "gui/Text.h"
@@ -103,6 +104,27 @@ class TaxGroupDelegate : public QStyledItemDelegate {
   }
 };
 
+// The row header: fixed width, fixed row height, and a "*" on the row being
+// inserted. Its size is what the grid gives it; measuring the texts of its
+// first and last hundred rows again after every row added or removed would
+// cost a long transfer more than the rows themselves.
+class RowHeader : public QHeaderView {
+ public:
+  explicit RowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+    setSectionResizeMode(QHeaderView::Fixed);
+    setDefaultSectionSize(20);
+    setFixedWidth(14);
+    setHighlightSections(false);
+  }
+  QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+
+ protected:
+  // No row is highlighted, so a move of the current cell repaints nothing
+  // here; the base would look up the rows' places, which after a row added
+  // are counted anew through all the rows.
+  void currentChanged(const QModelIndex&, const QModelIndex&) override {}
+};
+
 }  // namespace
 
 // ---- Model -------------------------------------------------------------------
@@ -113,82 +135,143 @@ const char* ArticleTableModel::FieldName(int column) {
 
 ArticleTableModel::ArticleTableModel(platform::DataSet& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {
-  const std::vector<platform::FieldDef>& defs = table_.FieldDefs();
-  for (int c = 0; c < kColumns; ++c) {
-    fields_[c] = -1;
-    for (size_t i = 0; i < defs.size(); ++i)
-      if (defs[i].name == kFields[c]) fields_[c] = static_cast<int>(i);
-  }
+  ReadFields();
   count_ = table_.ShownCount();
-  subscription_ = table_.SubscribeChanges([this](const platform::DataSet::Change& c) { Changed(c); });
+  subscription_ = table_.SubscribeChanges([this](const platform::DataSet::Change& c) { Apply(c); });
 }
 
 ArticleTableModel::~ArticleTableModel() { table_.Unsubscribe(subscription_); }
 
-void ArticleTableModel::Changed(const platform::DataSet::Change& c) {
+void ArticleTableModel::ReadFields() {
+  // A load brings the file's fields, which may lie in another order.
+  for (int c = 0; c < kColumns; ++c) {
+    const auto field = table_.FindField(kFields[c]);
+    fields_[c] = field ? field->Index() : -1;
+  }
+}
+
+void ArticleTableModel::Reset() {
+  beginResetModel();
+  ReadFields();
+  count_ = table_.ShownCount();
+  endResetModel();
+  ScheduleCursor();
+}
+
+void ArticleTableModel::SetFollowing(bool on) {
+  if (on == live_) return;
+  live_ = on;
+  if (on && stale_) {
+    stale_ = false;
+    Reset();
+  }
+}
+
+void ArticleTableModel::Apply(const platform::DataSet::Change& change) {
+  if (!live_) {
+    stale_ = true;
+    return;
+  }
+  const bool outer = !applying_;
+  applying_ = true;
+  ApplyChange(change);
+  if (outer) applying_ = false;
+}
+
+void ArticleTableModel::ApplyChange(const platform::DataSet::Change& c) {
   using Change = platform::DataSet::Change;
   const int shown = table_.ShownCount();
+  // The views are told after the table has changed. Until the first call
+  // of a pair has returned, the model still shows the rows as they were
+  // (pending_ maps them onto the table's), so that nothing the views read
+  // then contradicts what they read before.
+  auto row = [this](int r) { return r >= 0 && r < count_; };
   switch (c.kind) {
     case Change::Cursor:
+      if (shown == count_) return ScheduleCursor();
       break;
     case Change::Values:
-      if (c.row >= 0 && c.row < count_ && shown == count_) {
+      // One row, its mark in the row header included: the grid repaints
+      // both.
+      if (shown == count_ && row(c.row)) {
         emit dataChanged(index(c.row, 0), index(c.row, kColumns - 1));
-        // The vertical header marks the row being inserted.
-        emit headerDataChanged(Qt::Vertical, c.row, c.row);
-        break;
+        return ScheduleCursor();
       }
-      [[fallthrough]];
-    case Change::Reset:
-      beginResetModel();
-      count_ = shown;
-      endResetModel();
       break;
     case Change::Inserted:
-      if (shown != count_ + 1 || c.row < 0 || c.row > count_) {
-        beginResetModel();
-        count_ = shown;
-        endResetModel();
-        break;
+      if (shown == count_ + 1 && c.row >= 0 && c.row <= count_) {
+        pending_ = c;
+        beginInsertRows({}, c.row, c.row);
+        ++count_;
+        pending_ = {};
+        endInsertRows();
+        return ScheduleCursor();
       }
-      beginInsertRows({}, c.row, c.row);
-      count_ = shown;
-      endInsertRows();
       break;
     case Change::Removed:
-      if (shown != count_ - 1 || c.row < 0 || c.row >= count_) {
-        beginResetModel();
-        count_ = shown;
-        endResetModel();
-        break;
+      if (shown == count_ - 1 && row(c.row)) {
+        pending_ = c;
+        beginRemoveRows({}, c.row, c.row);
+        --count_;
+        pending_ = {};
+        endRemoveRows();
+        return ScheduleCursor();
       }
-      beginRemoveRows({}, c.row, c.row);
-      count_ = shown;
-      endRemoveRows();
       break;
-    case Change::Moved: {
+    case Change::Moved:
       // The row's record now stands at c.to, counted after the move.
-      const bool fits = shown == count_ && c.row >= 0 && c.row < count_ && c.to >= 0 && c.to < count_;
-      if (fits && c.to != c.row && beginMoveRows({}, c.row, c.row, {}, c.to > c.row ? c.to + 1 : c.to)) {
-        endMoveRows();
-      } else if (!fits) {
-        beginResetModel();
-        count_ = shown;
-        endResetModel();
-        break;
+      if (shown == count_ && row(c.row) && row(c.to)) {
+        // Qt counts the destination among the rows before the move.
+        pending_ = c;
+        const bool moved = c.to != c.row && beginMoveRows({}, c.row, c.row, {}, c.to > c.row ? c.to + 1 : c.to);
+        pending_ = {};
+        if (moved) endMoveRows();
+        // The record's row, and its mark in the row header: a new record
+        // posted is no longer the one being inserted. The rows it passed
+        // were moved, not changed.
+        emit dataChanged(index(c.to, 0), index(c.to, kColumns - 1));
+        return ScheduleCursor();
       }
-      const int first = std::min(c.row, c.to), last = std::max(c.row, c.to);
-      emit dataChanged(index(first, 0), index(last, kColumns - 1));
-      emit headerDataChanged(Qt::Vertical, first, last);
       break;
-    }
+    case Change::Reset:
+      break;
   }
-  emit CursorMoved();
+  Reset();
+}
+
+void ArticleTableModel::ScheduleCursor() {
+  if (cursorScheduled_) return;
+  cursorScheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        cursorScheduled_ = false;
+        emit CursorMoved();
+      },
+      Qt::QueuedConnection);
+}
+
+int ArticleTableModel::TableRow(int row) const {
+  using Change = platform::DataSet::Change;
+  switch (pending_.kind) {
+    case Change::Inserted:
+      return row < pending_.row ? row : row + 1;
+    case Change::Removed:
+      return row < pending_.row ? row : row == pending_.row ? -1 : row - 1;
+    case Change::Moved: {
+      if (row == pending_.row) return pending_.to;
+      const int without = row > pending_.row ? row - 1 : row;
+      return without >= pending_.to ? without + 1 : without;
+    }
+    default:
+      return row;
+  }
 }
 
 QString ArticleTableModel::Text(int row, int column) const {
   if (row < 0 || row >= count_ || column < 0 || column >= kColumns || fields_[column] < 0) return {};
-  return ToQt(table_.ShownText(row, fields_[column]));
+  const int tableRow = TableRow(row);
+  return tableRow < 0 ? QString() : ToQt(table_.ShownText(tableRow, fields_[column]));
 }
 
 int ArticleTableModel::CurrentRow() const {
@@ -201,13 +284,21 @@ int ArticleTableModel::InsertRow() const {
 }
 
 void ArticleTableModel::MoveTo(int row) {
-  const int insertRow = InsertRow();
-  if (insertRow >= 0 && row == insertRow) return;
-  const int recNo = insertRow >= 0 && row > insertRow ? row : row + 1;
-  if (insertRow < 0 && table_.GetState() == platform::DataSet::State::Browse && table_.RecNo() == recNo &&
-      !table_.Eof() && !table_.Bof())
-    return;
-  table_.SetRecNo(recNo);
+  using State = platform::DataSet::State;
+  if (row < 0 || row >= count_) return;
+  if (table_.GetState() != State::Browse) {
+    // The new row itself is where the cursor already is.
+    if (row == InsertRow()) return;
+    // Posting the record (or dropping an untouched new one) may move rows;
+    // the persistent index follows them to the row's record.
+    const QPersistentModelIndex target = index(row, 0);
+    table_.MoveBy(0);
+    if (!target.isValid()) return;
+    row = target.row();
+  }
+  // A walk of the bridge may have left the cursor past an end, on the row's
+  // record in number only.
+  if (table_.RecNo() != row + 1 || table_.Eof() || table_.Bof()) table_.SetRecNo(row + 1);
 }
 
 bool ArticleTableModel::RowEmpty(int row) const {
@@ -278,9 +369,14 @@ bool ArticleTableModel::setData(const QModelIndex& index, const QVariant& value,
   // new row stays empty, and so can still be dropped.
   if (text == data(index, Qt::EditRole).toString()) return true;
   const int column = index.column();
+  // The table's change reports repaint the cell.
   bool stored = false;
+  // Leaving another record may move the rows: the cell is held by its
+  // record.
+  const QPersistentModelIndex cell = index;
   platform::RunHandler([&] {
-    MoveTo(index.row());
+    MoveTo(cell.row());
+    if (!cell.isValid()) return;
     table_.Edit();
     try {
       table_.FieldByName(FieldName(column)).SetAsString(FromQt(text));
@@ -312,10 +408,9 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   model_->onRefused = [this](int column, const std::string& text) {
     art_.GridValueRefused(ArticleTableModel::FieldName(column), text);
   };
-  FitColumns();
   horizontalHeader()->setHighlightSections(false);
-  verticalHeader()->setDefaultSectionSize(20);
-  verticalHeader()->setFixedWidth(14);
+  setVerticalHeader(new RowHeader(this));
+  FitColumns();
 
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ArticleGrid::CurrentCellChanged);
   // A reset of the model drops the current cell; that is not the operator
@@ -343,7 +438,18 @@ ArticleGrid::ArticleGrid(TfrmArt& art, platform::Host& host, QWidget* parent)
   // The grid's current row is the table's current record, wherever the
   // table's cursor has gone (the navigator, a reload).
   connect(model_, &ArticleTableModel::CursorMoved, this, [this] { FollowTable(); });
+  model_->SetFollowing(isVisible());
   FollowTable();
+}
+
+void ArticleGrid::showEvent(QShowEvent* event) {
+  model_->SetFollowing(true);
+  QTableView::showEvent(event);
+}
+
+void ArticleGrid::hideEvent(QHideEvent* event) {
+  QTableView::hideEvent(event);
+  model_->SetFollowing(false);
 }
 
 void ArticleGrid::FitColumns() {
@@ -405,8 +511,37 @@ void ArticleGrid::FollowTable() {
   following_ = false;
 }
 
+void ArticleGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>&) {
+  if (!topLeft.isValid() || !bottomRight.isValid() || !isVisible()) return;
+  // The rows are repainted once the loop turns: a row being filled in
+  // changes once per field, and the places of rows are known only after
+  // the grid has laid out the rows added or removed meanwhile.
+  const bool scheduled = dirtyFirst_ <= dirtyLast_;
+  dirtyFirst_ = std::min(dirtyFirst_, topLeft.row());
+  dirtyLast_ = std::max(dirtyLast_, bottomRight.row());
+  if (scheduled) return;
+  QMetaObject::invokeMethod(this, [this] { RepaintDirtyRows(); }, Qt::QueuedConnection);
+}
+
+void ArticleGrid::RepaintDirtyRows() {
+  const int first = std::max(dirtyFirst_, rowAt(0) < 0 ? 0 : rowAt(0));
+  const int bottom = rowAt(viewport()->height() - 1);
+  const int last = std::min(dirtyLast_, bottom < 0 ? model_->rowCount() - 1 : bottom);
+  dirtyFirst_ = std::numeric_limits<int>::max();
+  dirtyLast_ = -1;
+  if (first > last) return;
+  const int top = rowViewportPosition(first);
+  const int height = rowViewportPosition(last) + rowHeight(last) - top;
+  viewport()->update(0, top, viewport()->width(), height);
+  // The row header shows which row is being inserted.
+  verticalHeader()->viewport()->update(0, top, verticalHeader()->width(), height);
+}
+
 void ArticleGrid::CurrentCellChanged(const QModelIndex& current, const QModelIndex& previous) {
-  if (following_ || !current.isValid() || model_->ReadOnly()) return;
+  // While the model passes on a change of the table, the view may move its
+  // current cell off a row that went; that is not the operator's doing, and
+  // the grid follows the table's cursor again right after.
+  if (following_ || model_->Applying() || !current.isValid() || model_->ReadOnly()) return;
   if (previous.isValid() && previous.column() != current.column()) {
     const int row = previous.row();
     // A new row nobody has typed into stays empty, so that it can be
@@ -439,14 +574,15 @@ void ArticleGrid::AddRow(bool atEnd) {
 }
 
 void ArticleGrid::DeleteRow() {
-  const QModelIndex cell = currentIndex();
+  // The row is held through the question: the table may change meanwhile.
+  const QPersistentModelIndex cell = currentIndex();
   if (!cell.isValid()) return;
   if (cell.row() == model_->InsertRow()) {
     platform::RunHandler([&] { art_.setArtikli.Cancel(); });
-  } else if (host_.Confirm("Da li zelite da obrisete ovaj artikal?")) {
+  } else if (host_.Confirm("Da li zelite da obrisete ovaj artikal?") && cell.isValid()) {
     platform::RunHandler([&] {
       model_->MoveTo(cell.row());
-      art_.setArtikli.Delete();
+      if (cell.isValid()) art_.setArtikli.Delete();
     });
   }
   FollowTable();

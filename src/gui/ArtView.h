@@ -4,9 +4,10 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <functional>
-#include <string>
 #include <QTableView>
+#include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "gui/FormView.h"
@@ -25,7 +26,8 @@ namespace gui {
 // moving its cursor, which the bridge's own walks through the table share.
 // Each change of the table reaches the view as what it did (a row added,
 // gone, moved, changed), so that rows arriving from the device neither
-// reset the grid nor move what the operator is looking at.
+// reset the grid nor move what the operator is looking at; only a load or
+// an emptying resets the model.
 class ArticleTableModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -57,24 +59,44 @@ class ArticleTableModel : public QAbstractTableModel {
   // Nothing shown in any cell of the row.
   bool RowEmpty(int row) const;
   // Puts the table's cursor on the record of a grid row. Leaving a record
-  // being edited posts it, leaving an untouched new one drops it.
+  // being edited posts it, leaving an untouched new one drops it; the row
+  // is found again if that moved the rows.
   void MoveTo(int row);
   // What a refused value is told with: the column's title and the text.
   std::function<void(int column, const std::string& text)> onRefused;
+  // Whether the table's changes reach the views as they happen. The grid
+  // is hidden while the bridge is started and takes receipts; then the
+  // model only notes that the table changed, and is reset onto the table
+  // once it follows again.
+  void SetFollowing(bool on);
+  // A change of the table is being passed on to the views right now.
+  bool Applying() const { return applying_; }
 
  signals:
-  // The table's cursor moved (or the table was read anew).
+  // The table's cursor moved (or the rows changed under it), once per turn
+  // of the loop however many steps a walk of the bridge took.
   void CursorMoved();
 
  private:
-  void Changed(const platform::DataSet::Change& change);
+  void Apply(const platform::DataSet::Change& change);
+  void ApplyChange(const platform::DataSet::Change& change);
+  void ReadFields();
+  void Reset();
+  int TableRow(int row) const;
   QString Text(int row, int column) const;
+  void ScheduleCursor();
 
   platform::DataSet& table_;
   int subscription_ = 0;
   int fields_[kColumns] = {};
-  int count_ = 0;  // the rows the view knows of
+  int count_ = 0;  // the rows the views know of
   bool readOnly_ = false;
+  bool cursorScheduled_ = false;
+  bool applying_ = false;
+  bool live_ = true;
+  bool stale_ = false;
+  // A change the views have not been told of yet, or a Reset for none.
+  platform::DataSet::Change pending_;
 };
 
 // The grid: edit in place, tab between columns, a new row below the last,
@@ -93,7 +115,14 @@ class ArticleGrid : public QTableView {
   void SetOperationRunning(bool running);
 
  protected:
+  // Repaints the changed cells; an open editor keeps what the operator has
+  // typed into it, whatever the table did to its cell meanwhile.
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The model follows the table while the grid can be seen.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
@@ -102,11 +131,15 @@ class ArticleGrid : public QTableView {
   void DeleteRow();
   void DropEmptyNewRow();
   void KeepTopRow(int first, int count);
+  void RepaintDirtyRows();
 
   TfrmArt& art_;
   platform::Host& host_;
   ArticleTableModel* model_;
   bool following_ = false;
+  // Rows changed since the last repaint; none while first > last.
+  int dirtyFirst_ = std::numeric_limits<int>::max();
+  int dirtyLast_ = -1;
 };
 
 class ArtView : public FormView {

@@ -81,6 +81,14 @@ struct ArticleGridTest : GuiFixture {
     t.Post();
   }
 
+  // What the grid shows for a field's text: prices with two decimals,
+  // everything else as the table shows it.
+  static std::string Displayed(int column, const std::string& text) {
+    if (column != Model::kCena || text.empty()) return text;
+    const std::optional<double> price = platform::StrToFloat(text);
+    return price ? QString::number(*price, 'f', 2).toStdString() : text;
+  }
+
   // Every cell of the grid against the table's shown rows, the view's row
   // count against the model's, and the grid's current row against the
   // table's cursor.
@@ -92,7 +100,7 @@ struct ArticleGridTest : GuiFixture {
     for (int r = 0; r < m.rowCount(); ++r)
       for (int c = 0; c < Model::kColumns; ++c)
         ASSERT_EQ(m.index(r, c).data().toString().toStdString(),
-                  gui::ToQt(t.ShownText(r, t.FieldByName(Model::FieldName(c)).Index())).toStdString())
+                  Displayed(c, gui::ToQt(t.ShownText(r, t.FieldByName(Model::FieldName(c)).Index())).toStdString()))
             << when << ", row " << r << ", column " << Model::FieldName(c);
     EXPECT_EQ(m.InsertRow(), t.GetState() == platform::DataSet::State::Insert ? t.ShownCurrent() : -1) << when;
     if (t.ShownCount() > 0) {
