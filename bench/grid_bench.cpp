@@ -136,8 +136,8 @@ void BM_Transfer(benchmark::State& state) {
       if (i % 100 == 0) {
         const auto t0 = std::chrono::steady_clock::now();
         Bridge::Turn();
-        longest = std::max(longest,
-                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        longest =
+            std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
       }
     }
     Bridge::Turn();
@@ -157,7 +157,14 @@ const bool kRatios = [] {
 
 }  // namespace
 
-BENCHMARK(BM_ReceiptTableOps)->Arg(kHeadless)->Arg(kWindowsUp)->Arg(kArticleWindowShown)->Repetitions(5)
+BENCHMARK(BM_ReceiptTableOps)
+    ->Arg(kHeadless)
+    ->Arg(kWindowsUp)
+    ->Arg(kArticleWindowShown)
+    ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Transfer)->Args({kHeadless, 60000})->Args({kArticleWindowShown, 60000})->Iterations(1)
+BENCHMARK(BM_Transfer)
+    ->Args({kHeadless, 60000})
+    ->Args({kArticleWindowShown, 60000})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -129,9 +129,7 @@ class RowHeader : public QHeaderView {
 
 // ---- Model -------------------------------------------------------------------
 
-const char* ArticleTableModel::FieldName(int column) {
-  return column >= 0 && column < kColumns ? kFields[column] : "";
-}
+const char* ArticleTableModel::FieldName(int column) { return column >= 0 && column < kColumns ? kFields[column] : ""; }
 
 ArticleTableModel::ArticleTableModel(platform::DataSet& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {
@@ -492,8 +490,7 @@ void ArticleGrid::SetOperationRunning(bool running) {
   // operator stands on, rather than the operator's place going to wherever
   // the loop left the cursor.
   const QModelIndex place = currentIndex();
-  if (place.isValid() && place.row() < model_->rowCount())
-    platform::RunHandler([&] { model_->MoveTo(place.row()); });
+  if (place.isValid() && place.row() < model_->rowCount()) platform::RunHandler([&] { model_->MoveTo(place.row()); });
   FollowTable();
 }
 
@@ -520,7 +517,8 @@ void ArticleGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
   dirtyFirst_ = std::min(dirtyFirst_, topLeft.row());
   dirtyLast_ = std::max(dirtyLast_, bottomRight.row());
   if (scheduled) return;
-  QMetaObject::invokeMethod(this, [this] { RepaintDirtyRows(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { RepaintDirtyRows(); }, Qt::QueuedConnection);
 }
 
 void ArticleGrid::RepaintDirtyRows() {

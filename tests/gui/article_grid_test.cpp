@@ -32,10 +32,11 @@ struct Signals {
     QObject::connect(&m, &QAbstractItemModel::rowsInserted, &context, [this] { ++inserted; });
     QObject::connect(&m, &QAbstractItemModel::rowsRemoved, &context, [this] { ++removed; });
     QObject::connect(&m, &QAbstractItemModel::rowsMoved, &context, [this] { ++moved; });
-    QObject::connect(&m, &QAbstractItemModel::dataChanged, &context, [this](const QModelIndex& a, const QModelIndex& b) {
-      ++changes;
-      widestChange = std::max(widestChange, b.row() - a.row() + 1);
-    });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, &context,
+                     [this](const QModelIndex& a, const QModelIndex& b) {
+                       ++changes;
+                       widestChange = std::max(widestChange, b.row() - a.row() + 1);
+                     });
     complaints = &found;
     previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& c, const QString& text) {
       if (c.category && std::string(c.category) == "qt.modeltest") complaints->push_back(text.toStdString());
