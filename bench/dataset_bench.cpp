@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Ratios.h"
+#include "core/ArticleTable.h"
 #include "platform/DataSet.h"
 
 // Every sync of a file, counted on its way to the C library.
@@ -53,16 +54,9 @@ class Dir {
   std::string path_;
 };
 
-// The article table's fields, with a key wide enough for 60,000 rows.
+// The article table, filled with as many rows as the benchmark asks for.
 std::unique_ptr<DataSet> Articles(int rows) {
-  auto t = std::make_unique<DataSet>("setArtikli", std::vector<FieldDef>{
-                                                       {"KSIFRA", FieldType::String, 20},
-                                                       {"SIFRA", FieldType::Int32},
-                                                       {"BARKOD", FieldType::String, 13},
-                                                       {"NAZIV", FieldType::String, 36},
-                                                       {"CENA", FieldType::Float},
-                                                       {"PORESKA_GRUPA", FieldType::Int16, 0, false, 0.0, 8.0},
-                                                   });
+  auto t = std::make_unique<DataSet>("setArtikli", ArticleFields());
   t->SetIndexFieldName("SIFRA");
   for (int i = 1; i <= rows; ++i) {
     t->Append();

@@ -20,6 +20,7 @@
 
 #include "Child.h"
 #include "Ratios.h"
+#include "core/ArticleTable.h"
 #include "platform/DataSet.h"
 
 namespace {
@@ -75,14 +76,7 @@ struct Setup {
     int status = 0;
     ::waitpid(config.pid, &status, 0);
     config.pid = -1;
-    platform::DataSet t("setArtikli", {
-                                          {"KSIFRA", platform::FieldType::String, 20},
-                                          {"SIFRA", platform::FieldType::Int32},
-                                          {"BARKOD", platform::FieldType::String, 13},
-                                          {"NAZIV", platform::FieldType::String, 36},
-                                          {"CENA", platform::FieldType::Float},
-                                          {"PORESKA_GRUPA", platform::FieldType::Int16, 0, false, 0.0, 8.0},
-                                      });
+    platform::DataSet t("setArtikli", ArticleFields());
     t.SetIndexFieldName("SIFRA");
     for (int i = 1; i <= rows; ++i) {
       const std::string n = std::to_string(i);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Child.h"
+#include "core/ArticleTable.h"
 #include "platform/DataSet.h"
 
 namespace {
@@ -76,14 +77,7 @@ struct Setup {
         dir);
     // The write moves a table with an article in every position; the read
     // finds the same in the device and starts from a table it empties.
-    platform::DataSet t("setArtikli", {
-                                          {"KSIFRA", platform::FieldType::String, 20},
-                                          {"SIFRA", platform::FieldType::Int32},
-                                          {"BARKOD", platform::FieldType::String, 13},
-                                          {"NAZIV", platform::FieldType::String, 36},
-                                          {"CENA", platform::FieldType::Float},
-                                          {"PORESKA_GRUPA", platform::FieldType::Int16, 0, false, 0.0, 8.0},
-                                      });
+    platform::DataSet t("setArtikli", ArticleFields());
     t.SetIndexFieldName("SIFRA");
     std::ofstream script(dir + "/memory.script");
     for (int p = d.first; p <= d.last; ++p) {

@@ -48,14 +48,18 @@ bool CheckWriteInFlight(const TForm1& f) {
          f.receipt.rewritingOldArticle;
 }
 
-bool SaveArticles(TForm1& f) {
+namespace {
+
+// The table step of a receipt, or its failure told and the bridge stopped.
+// The device holds what the table could not keep; going on would sell
+// under numbers the table does not know. The record of the file in hand
+// stays for the next Start.
+template <typename Step>
+bool KeepArticles(TForm1& f, Step step) {
   try {
-    f.setArtikli.SaveToFile(f.env.WorkFile(kArticleFile));
+    step();
     return true;
   } catch (const std::exception& e) {
-    // The device holds what the table could not keep; going on would sell
-    // under numbers the table does not know. The bridge stops with the
-    // cause, and the record of the file in hand stays for the next Start.
     f.windows->ShowMessage(MessageMode::Plain, "Greska",
                            std::string("Nije moguce sacuvati ") + kArticleFile + " (" + e.what() +
                                "). Rad je zaustavljen. Oslobodite prostor na disku i pritisnite Start.");
@@ -64,17 +68,14 @@ bool SaveArticles(TForm1& f) {
   }
 }
 
+}  // namespace
+
+bool SaveArticles(TForm1& f) {
+  return KeepArticles(f, [&] { f.setArtikli.SaveToFile(f.env.WorkFile(kArticleFile)); });
+}
+
 bool SyncArticles(TForm1& f) {
-  try {
-    f.setArtikli.SyncSaves();
-    return true;
-  } catch (const std::exception& e) {
-    f.windows->ShowMessage(MessageMode::Plain, "Greska",
-                           std::string("Nije moguce sacuvati ") + kArticleFile + " (" + e.what() +
-                               "). Rad je zaustavljen. Oslobodite prostor na disku i pritisnite Start.");
-    f.Stop();
-    return false;
-  }
+  return KeepArticles(f, [&] { f.setArtikli.SyncSaves(); });
 }
 
 }  // namespace intake
