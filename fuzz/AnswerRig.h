@@ -42,20 +42,8 @@ struct AnswerRig {
   std::map<int, ReceiptState> inHand;  // the receipt as each model's start left it
 
   explicit AnswerRig(bool tcp) {
-    b.MakeRoot("brelint-fuzz-answers", fuzzrig::ScratchParent());
-    b.MakeFolders();
-    b.CaptureErrors();
-    b.CreateApp();
-    b.EnterFolders();
-    TFrmKonf& k = b.app->FrmKonf;
-    k.EdtDuzina.SetText("33");
-    k.EdtBroj.SetText("000123");
-    k.CBIsprazniBonFolder.SetItemIndex(0);
-    if (tcp)
-      k.rbIP.SetChecked(true);
-    else
-      k.rbCOM.SetChecked(true);
-    b.f().factoryNumber = "000123";
+    fuzzrig::Assemble(b, "brelint-fuzz-answers");
+    b.EnterDevice(1, tcp);
     b.f().nameLength = 33;
     for (int model = 1; model <= 5; ++model) {
       Model(model);

@@ -7,20 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "TableRows.h"
 #include "articles/ArticleFile.h"
 #include "core/ArticleTable.h"
 #include "platform/DataSet.h"
 
 namespace {
 
-std::string Rows(platform::DataSet& t) {
-  std::string out;
-  for (t.First(); !t.Eof(); t.Next()) {
-    for (const platform::FieldDef& d : t.FieldDefs()) out += t.FieldByName(d.name).AsString() + '\x1f';
-    out += '\n';
-  }
-  return out;
-}
+using fuzzrig::Rows;
 
 std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(' ');

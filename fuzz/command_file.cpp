@@ -17,18 +17,8 @@ struct Rig {
   testsupport::TestBridge b;
   Rig() {
     setenv("BRELINT_DATE_FORMAT", "%d.%m.%Y", 1);
-    b.MakeRoot("brelint-fuzz-command", fuzzrig::ScratchParent());
-    b.MakeFolders();
-    b.CaptureErrors();
-    b.CreateApp();
-    b.EnterFolders();
-    TFrmKonf& k = b.app->FrmKonf;
-    k.EdtDuzina.SetText("33");
-    k.EdtBroj.SetText("000123");
-    k.rbCOM.SetChecked(true);
-    k.CBModel.SetItemIndex(3);
-    b.f().modelIndex = 4;
-    b.f().factoryNumber = "000123";
+    fuzzrig::Assemble(b, "brelint-fuzz-command");
+    b.EnterDevice(4);
     b.f().OpenSerial();
   }
 };

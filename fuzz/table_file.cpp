@@ -11,20 +11,14 @@
 #include <string>
 
 #include "Scratch.h"
+#include "TableRows.h"
 #include "core/ArticleTable.h"
 #include "core/ConfigTable.h"
 #include "platform/DataSet.h"
 
 namespace {
 
-std::string Rows(platform::DataSet& t) {
-  std::string out;
-  for (t.First(); !t.Eof(); t.Next()) {
-    for (const platform::FieldDef& d : t.FieldDefs()) out += t.FieldByName(d.name).AsString() + '\x1f';
-    out += '\n';
-  }
-  return out;
-}
+using fuzzrig::Rows;
 
 std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

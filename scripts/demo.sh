@@ -49,66 +49,29 @@ rm -rf "$demo"
 mkdir -p "$demo"/{Bon,UKasu,IzKase,Arhiva}
 cd "$demo"
 
-devsim_pid=""
-bridge_pid=""
-# Only the two processes started here are ended, each by its own pid.
-cleanup() {
-  for pid in $bridge_pid $devsim_pid; do
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-}
-trap cleanup EXIT
-
-# Waits up to $2 seconds until the command $1 succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  until eval "$1"; do
-    if ((SECONDS >= deadline)); then return 1; fi
-    sleep 0.2
-  done
-}
+# shellcheck source=lib/bridge.sh
+source "$root/scripts/lib/bridge.sh"
 
 if ((model == 4)); then
   device="fiscal printer"
   echo "== Simulated fiscal printer (Lumora, model 4) on loopback TCP"
-  # Port 0: the printer takes a free port and prints it.
-  link=(--tcp 0)
-  where="^TCP 127.0.0.1:"
 else
   device="cash register"
   echo "== Simulated cash register (Tessaro, model 1)"
-  link=(--pty)
-  where="^PTY "
 fi
-"$root"/build/brelint-devsim --model "$model" "${link[@]}" --factory 123456 --journal "$demo/journal.txt" \
-  --script "$samples/devsim.script" >"$demo/devsim.out" 2>"$demo/devsim.err" &
-devsim_pid=$!
-wait_for 'grep -q "$where" "$demo/devsim.out"' 10 || {
-  echo "The simulated device did not start:" >&2
-  cat "$demo/devsim.err" >&2
-  exit 1
-}
-address=$(sed -n "s/$where//p" "$demo/devsim.out" | head -n 1)
+start_devsim "$root"/build "$model" "$demo/journal.txt" "$samples/devsim.script"
 if ((model == 4)); then echo "   on 127.0.0.1:$address"; else echo "   on $address"; fi
 
 echo "== Configuration of $demo"
 # The folders are named relative to the working directory: a folder field
 # holds at most 50 characters, which a long checkout path would exceed. The
 # local article table knows the same two articles as the device.
+configure_bridge "$root"/build "$model"
 if ((model == 4)); then
-  "$root"/build/brelint config set Model=4 Konekcija=1 IP=127.0.0.1 IBFM=123456 Duzina=33 \
-    IsprazniBonFolder=1 Bon=Bon Komanda=UKasu Greska=IzKase Arhiva=Arhiva
   # The printer's article file has a five-digit article number column.
   "$root"/build/brelint articles import "$samples/artikli-lumora.txt"
-  export BRELINT_TCP_PORT=$address
 else
-  "$root"/build/brelint config set Model=1 Port=1 IBFM=123456 Duzina=33 IsprazniBonFolder=1 \
-    Bon=Bon Komanda=UKasu Greska=IzKase Arhiva=Arhiva
   "$root"/build/brelint articles import "$samples/artikli.txt"
-  export BRELINT_COM1=$address
 fi
 
 export BRELINT_SET_CLOCK=0

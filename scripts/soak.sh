@@ -46,48 +46,22 @@ work=$(mktemp -d /tmp/brelint-soak-XXXXXX)
 mkdir -p "$work"/{Bon,UKasu,IzKase,Arhiva,sent,runs}
 cd "$work"
 
-devsim_pid=""
-bridge_pid=""
-cleanup() {
-  for pid in $bridge_pid $devsim_pid; do
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-}
-trap cleanup EXIT
-
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  until eval "$1"; do
-    if ((SECONDS >= deadline)); then return 1; fi
-    sleep 0.05
-  done
-}
+wait_step=0.05
+# shellcheck source=lib/bridge.sh
+source "$root/scripts/lib/bridge.sh"
 
 cat >devsim.script <<'EOF'
 article 1 price=5000 tax=2 code=8600000000017 name=HLEB BELI
 EOF
-if ((model == 4)); then link=(--tcp 0); where="^TCP 127.0.0.1:"; else link=(--pty); where="^PTY "; fi
-"$bin"/brelint-devsim --model "$model" "${link[@]}" --factory 123456 --journal "$work/journal.txt" \
-  --script devsim.script >devsim.out 2>devsim.err &
-devsim_pid=$!
-wait_for 'grep -q "$where" devsim.out' 10 || { cat devsim.err >&2; exit 1; }
-address=$(sed -n "s/$where//p" devsim.out | head -n 1)
+start_devsim "$bin" "$model" "$work/journal.txt" devsim.script
 
 # IsprazniBonFolder=1 ("NE"): receipts are never emptied at Start, every
 # file must be accounted for.
+configure_bridge "$bin" "$model" >/dev/null
 if ((model == 4)); then
-  "$bin"/brelint config set Model=4 Konekcija=1 IP=127.0.0.1 IBFM=123456 Duzina=33 IsprazniBonFolder=1 \
-    Bon=Bon Komanda=UKasu Greska=IzKase Arhiva=Arhiva >/dev/null
   printf '000018600000000017HLEB BELI                        000005000860000000001702\r\n' >artikli.txt
-  export BRELINT_TCP_PORT=$address
 else
-  "$bin"/brelint config set Model=1 Port=1 IBFM=123456 Duzina=33 IsprazniBonFolder=1 \
-    Bon=Bon Komanda=UKasu Greska=IzKase Arhiva=Arhiva >/dev/null
   printf '00018600000000017HLEB BELI                        000005000860000000001702\r\n' >artikli.txt
-  export BRELINT_COM1=$address
 fi
 "$bin"/brelint articles import artikli.txt
 export BRELINT_SET_CLOCK=0

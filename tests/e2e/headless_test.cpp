@@ -19,25 +19,14 @@ struct HeadlessTest : ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
+    MakeFolders(dir);
   }
 
   // brelint config set with the four folders of the test and the values
   // given.
   void Configure(int model, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args{"config",
-                                  "set",
-                                  "Bon=" + (dir / "Bon"),
-                                  "Komanda=" + (dir / "UKasu"),
-                                  "Greska=" + (dir / "IzKase"),
-                                  "Arhiva=" + (dir / "Arhiva"),
-                                  "Model=" + std::to_string(model),
-                                  "Port=1",
-                                  "IBFM=123456",
-                                  "IsprazniBonFolder=1"};
-    args.insert(args.end(), more.begin(), more.end());
     std::string output;
-    ASSERT_EQ(RunToEnd(BRELINT_BIN, args, dir.path, &output), 0) << output;
+    ASSERT_EQ(RunToEnd(BRELINT_BIN, ConfigSet(dir, model, more), dir.path, &output), 0) << output;
   }
 
   // The bridge on COM1 = the given device path. The computer's clock is

@@ -35,7 +35,7 @@ struct PrinterTest : ::testing::TestWithParam<Link> {
 
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
+    MakeFolders(dir);
   }
 
   void TearDown() override {
@@ -53,19 +53,9 @@ struct PrinterTest : ::testing::TestWithParam<Link> {
   // the printer's script.
   void Prepare(const std::string& script = "") {
     const bool tcp = GetParam() == Link::Tcp;
-    std::vector<std::string> args{"config",
-                                  "set",
-                                  "Bon=" + (dir / "Bon"),
-                                  "Komanda=" + (dir / "UKasu"),
-                                  "Greska=" + (dir / "IzKase"),
-                                  "Arhiva=" + (dir / "Arhiva"),
-                                  "Model=4",
-                                  "Port=1",
-                                  "IBFM=123456",
-                                  "IsprazniBonFolder=1",
-                                  tcp ? "Konekcija=1" : "Konekcija=0"};
-    if (tcp) args.push_back("IP=127.0.0.1");
-    ASSERT_NO_FATAL_FAILURE(Run(args));
+    std::vector<std::string> link{tcp ? "Konekcija=1" : "Konekcija=0"};
+    if (tcp) link.push_back("IP=127.0.0.1");
+    ASSERT_NO_FATAL_FAILURE(Run(ConfigSet(dir, 4, link)));
     WriteFile(dir / "articles.txt", ArticleLine(4, 1, kKnown));
     ASSERT_NO_FATAL_FAILURE(Run({"articles", "import", dir / "articles.txt"}));
     WriteFile(dir / "printer.script", "article 1 price=5000 tax=2 code=8600000000017 name=HLEB\n" + script);

@@ -21,7 +21,7 @@ struct ReceiptsTest : ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
+    MakeFolders(dir);
   }
 
   void Run(const std::vector<std::string>& args) {
@@ -32,9 +32,7 @@ struct ReceiptsTest : ::testing::Test {
   // The configuration, and one article known to the local table and to
   // the device alike.
   void Prepare(int model) {
-    Run({"config", "set", "Bon=" + (dir / "Bon"), "Komanda=" + (dir / "UKasu"), "Greska=" + (dir / "IzKase"),
-         "Arhiva=" + (dir / "Arhiva"), "Model=" + std::to_string(model), "Port=1", "IBFM=123456",
-         "IsprazniBonFolder=1"});
+    Run(ConfigSet(dir, model));
     WriteFile(dir / "articles.txt", ArticleLine(model, 1, kKnown));
     Run({"articles", "import", dir / "articles.txt"});
     WriteFile(dir / "device.script", "article 1 price=5000 tax=2 code=8600000000017 name=HLEB\n" + extraScript);

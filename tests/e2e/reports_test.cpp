@@ -21,7 +21,7 @@ struct ReportCommand : ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
+    MakeFolders(dir);
     std::string output;
     ASSERT_EQ(
         RunToEnd(BRELINT_BIN,

@@ -45,6 +45,29 @@ struct TempDir {
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// The bridge's four folders in the test's folder.
+inline void MakeFolders(const TempDir& dir) {
+  for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
+}
+
+// The arguments of brelint config set for the four folders in dir, the
+// model on COM1, the factory number 123456 and a receipt folder never
+// emptied at Start; more adds to them.
+inline std::vector<std::string> ConfigSet(const TempDir& dir, int model, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args{"config",
+                                "set",
+                                "Bon=" + (dir / "Bon"),
+                                "Komanda=" + (dir / "UKasu"),
+                                "Greska=" + (dir / "IzKase"),
+                                "Arhiva=" + (dir / "Arhiva"),
+                                "Model=" + std::to_string(model),
+                                "Port=1",
+                                "IBFM=123456",
+                                "IsprazniBonFolder=1"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

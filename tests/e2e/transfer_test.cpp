@@ -30,7 +30,7 @@ struct TransferTest : ::testing::TestWithParam<int> {
   // The device, with what its script says, and the configuration for it.
   void Prepare(const std::string& script = "") {
     ASSERT_FALSE(dir.path.empty());
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir / d);
+    MakeFolders(dir);
     // Unpaced: a whole memory at wire speed takes minutes (bench/ measures it).
     std::vector<std::string> args{"--model", std::to_string(model()), "--factory", "123456", "--no-pace"};
     if (!script.empty()) {
@@ -50,18 +50,8 @@ struct TransferTest : ::testing::TestWithParam<int> {
       ASSERT_TRUE(line) << device->Output();
       link = "BRELINT_COM1=" + device->Lines()[*line].substr(4);
     }
-    std::vector<std::string> set{"config",
-                                 "set",
-                                 "Bon=" + (dir / "Bon"),
-                                 "Komanda=" + (dir / "UKasu"),
-                                 "Greska=" + (dir / "IzKase"),
-                                 "Arhiva=" + (dir / "Arhiva"),
-                                 "Model=" + std::to_string(model()),
-                                 "Port=1",
-                                 "IBFM=123456",
-                                 "IsprazniBonFolder=1",
-                                 "Konekcija=" + std::string(model() == 4 ? "1" : "0"),
-                                 "IP=127.0.0.1"};
+    const std::vector<std::string> set =
+        ConfigSet(dir, model(), {"Konekcija=" + std::string(model() == 4 ? "1" : "0"), "IP=127.0.0.1"});
     std::string out;
     ASSERT_EQ(RunToEnd(BRELINT_BIN, set, dir.path, &out), 0) << out;
   }

@@ -95,6 +95,24 @@ struct BasicTestBridge {
     k.EdtTraceArh.SetText(arhiva);
   }
 
+  // The configuration window as the tests fill it in: name length 33,
+  // factory number 000123, the serial line or TCP, the model and the
+  // emptying choice (0 "NE": the receipt folder is kept at Start, 1 "DA":
+  // it is emptied); the bridge holds the model and the factory number alike.
+  void EnterDevice(int model, bool tcp = false, int emptying = 0) {
+    TFrmKonf& k = app->FrmKonf;
+    k.EdtDuzina.SetText("33");
+    k.EdtBroj.SetText("000123");
+    if (tcp)
+      k.rbIP.SetChecked(true);
+    else
+      k.rbCOM.SetChecked(true);
+    k.CBModel.SetItemIndex(model - 1);
+    k.CBIsprazniBonFolder.SetItemIndex(emptying);
+    app->Form1.modelIndex = model;
+    app->Form1.factoryNumber = "000123";
+  }
+
   // The configuration table's record set to the four folders, a model, a
   // link (0 serial, 1 TCP) on the loopback address and the emptying choice,
   // as a stored configuration would hold them.

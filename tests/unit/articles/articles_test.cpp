@@ -68,6 +68,14 @@ struct ArticlesTest : BridgeFixture {
 };
 
 const ArticlesTest::Row kMleko{12, "", "MLEKO", 89.9, "4711", 2};
+// kMleko's line of the article file for the name length 10, after its
+// number: code, name, price, bar code, tax group.
+const std::string kMlekoAfterNumber =
+    "0000000000000"
+    "MLEKO     "
+    "000008990"
+    "0000000004711"
+    "02";
 
 TEST_F(ArticlesTest, WithoutAFileTheTableHoldsTheTestArticle) {
   EXPECT_EQ(Rows(), std::vector<std::string>{"1||TEST ARTIKAL|1|0000000000000|0"});
@@ -78,27 +86,9 @@ TEST_F(ArticlesTest, ExportWritesFixedColumnsByModel) {
     int model;
     std::string line;
   } cases[] = {
-      {4,
-       "00012"
-       "0000000000000"
-       "MLEKO     "
-       "000008990"
-       "0000000004711"
-       "02"},
-      {5,
-       "00012"
-       "0000000000000"
-       "MLEKO     "
-       "000008990"
-       "0000000004711"
-       "02"},
-      {1,
-       "0012"
-       "0000000000000"
-       "MLEKO     "
-       "000008990"
-       "0000000004711"
-       "02"},
+      {4, "00012" + kMlekoAfterNumber},
+      {5, "00012" + kMlekoAfterNumber},
+      {1, "0012" + kMlekoAfterNumber},
   };
   for (const Case& c : cases) {
     Fill({kMleko, {-1, "", "BEZ SIFRE", 5, "1", 1}});  // a row without SIFRA is not written
@@ -184,13 +174,7 @@ TEST_F(ArticlesTest, ExportRefusesARowTheFileCannotGiveBack) {
 // Import changes nothing for a file that cannot be an article file, and
 // reads a UTF-8 file, as a Linux editor saves it, by its characters.
 TEST_F(ArticlesTest, ImportRefusesWhatIsNoArticleFileAndReadsUtf8) {
-  const std::string line =
-      "00012"
-      "0000000000000"
-      "MLEKO     "
-      "000008990"
-      "0000000004711"
-      "02\r\n";
+  const std::string line = "00012" + kMlekoAfterNumber + "\r\n";
   struct Case {
     const char* what;
     std::string text;
@@ -277,13 +261,7 @@ TEST_F(ArticlesTest, ImportSkipsThe0704LinesOfFourDigitModels) {
 // An empty line in the middle of the file entered a row without SIFRA,
 // which the next export passes over: the table did not round-trip.
 TEST_F(ArticlesTest, ImportPassesOverBlankLines) {
-  const std::string mleko =
-      "00012"
-      "0000000000000"
-      "MLEKO     "
-      "000008990"
-      "0000000004711"
-      "02\r\n";
+  const std::string mleko = "00012" + kMlekoAfterNumber + "\r\n";
   Configure(4, 10);
   Import("\r\n" + mleko + "     \r\n" + mleko);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"12|0000000000000|MLEKO     |89.9|0000000004711|2",

@@ -109,6 +109,9 @@ inline std::vector<int> Sold(const devsim::JournalReceipt& r) {
   return out;
 }
 
+// The article window's loops with the device, by the button of each.
+enum class ArticleOp { Read, Write, WriteAll, Empty };
+
 struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
   std::unique_ptr<testsupport::SimLink> sim;
 
@@ -128,17 +131,10 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
 
   // A fresh bridge on the working directory, configured for the model on
   // the serial line, nothing started.
-  void Configure(int model) {
+  void Configure(int model, int emptying = 0) {
     CreateApp();
     EnterFolders();
-    TFrmKonf& k = app->FrmKonf;
-    k.EdtDuzina.SetText("33");
-    k.EdtBroj.SetText("000123");
-    k.rbCOM.SetChecked(true);
-    k.CBModel.SetItemIndex(model - 1);
-    k.CBIsprazniBonFolder.SetItemIndex(0);
-    f().modelIndex = model;
-    f().factoryNumber = "000123";
+    EnterDevice(model, false, emptying);
   }
 
   // The bridge configured for the model, the local table and the device's
@@ -209,12 +205,54 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
     platform::DataSet copy("copy", table().FieldDefs());
     copy.SetIndexFieldName("SIFRA");
     copy.LoadFromFile(root + "/artikli.dat");
+    return RowsOf(copy);
+  }
+
+  // A table's rows, in order.
+  static std::vector<Row> RowsOf(platform::DataSet& t) {
     std::vector<Row> out;
-    for (copy.First(); !copy.Eof(); copy.Next())
-      out.push_back({copy.FieldByName("SIFRA").AsInteger(), copy.FieldByName("KSIFRA").AsString(),
-                     copy.FieldByName("BARKOD").AsString(), copy.FieldByName("NAZIV").AsString(),
-                     copy.FieldByName("CENA").AsFloat(), copy.FieldByName("PORESKA_GRUPA").AsInteger()});
+    for (t.First(); !t.Eof(); t.Next())
+      out.push_back({t.FieldByName("SIFRA").AsInteger(), t.FieldByName("KSIFRA").AsString(),
+                     t.FieldByName("BARKOD").AsString(), t.FieldByName("NAZIV").AsString(),
+                     t.FieldByName("CENA").AsFloat(), t.FieldByName("PORESKA_GRUPA").AsInteger()});
     return out;
+  }
+  std::vector<Row> TableRows() { return RowsOf(table()); }
+
+  // The bridge stopped and the article window open, as the operator uses it.
+  void OpenArticleWindow(int model, const std::vector<Row>& rows, devsim::Options options = {}) {
+    Start(model, rows, options, false);
+    f().OpenSerial();
+    f().receipt.receiptContext = false;
+    app->frmArt.FormActivate();
+  }
+
+  void Press(ArticleOp op) {
+    switch (op) {
+      case ArticleOp::Read:
+        app->frmArt.BtnKasaRead.Click();
+        break;
+      case ArticleOp::Write:
+        app->frmArt.BtnKasaWrite.Click();
+        break;
+      case ArticleOp::WriteAll:
+        app->frmArt.BtnKWriteAll.Click();
+        break;
+      case ArticleOp::Empty:
+        app->frmArt.BtnKEmpty.Click();
+        break;
+    }
+  }
+
+  // Runs a second at a time until the window's loop has ended (ended()
+  // says so) and nothing is in flight; a failure after limitMs.
+  template <typename Ended>
+  void RunLoopToEnd(Ended ended, int64_t limitMs) {
+    for (int64_t t = 0; t < limitMs; t += 1000) {
+      Run(1000);
+      if (ended() && !f().TimerKasa.Enabled() && sim->device().NextDue() < 0) return;
+    }
+    ADD_FAILURE() << "the loop did not end";
   }
 
   void Drop(const std::string& name, const std::string& content) { Write(bon + "/" + name, content); }

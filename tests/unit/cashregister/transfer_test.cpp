@@ -11,7 +11,7 @@
 namespace cashregister_test {
 namespace {
 
-enum class Op { Read, Write, WriteAll, Empty };
+using Op = ArticleOp;
 
 const char* Name(Op op) {
   switch (op) {
@@ -32,28 +32,8 @@ const std::string kTest = platform::Utf8ToCp1251("ТЕСТ АРТИКАЛ 1");
 struct TransferFixture : ReceiptFixture {
   // The bridge stopped, the article window open, as the operator uses it.
   void Open(int model, const std::vector<Row>& rows, devsim::Options options = {}) {
-    Start(model, rows, options, false);
-    f().OpenSerial();
-    f().receipt.receiptContext = false;
-    app->frmArt.FormActivate();
+    OpenArticleWindow(model, rows, options);
     host.shown.clear();
-  }
-
-  void Press(Op op) {
-    switch (op) {
-      case Op::Read:
-        app->frmArt.BtnKasaRead.Click();
-        break;
-      case Op::Write:
-        app->frmArt.BtnKasaWrite.Click();
-        break;
-      case Op::WriteAll:
-        app->frmArt.BtnKWriteAll.Click();
-        break;
-      case Op::Empty:
-        app->frmArt.BtnKEmpty.Click();
-        break;
-    }
   }
 
   bool ButtonsOn() { return app->frmArt.BtnKasaRead.Enabled() && app->frmArt.BtnKEmpty.Enabled(); }
@@ -63,11 +43,7 @@ struct TransferFixture : ReceiptFixture {
   }
   // Runs until the loop has ended and nothing is in flight.
   void RunToEnd(int64_t limitMs = 2'000'000) {
-    for (int64_t t = 0; t < limitMs; t += 1000) {
-      Run(1000);
-      if (ButtonsOn() && !AnyLoop() && !f().TimerKasa.Enabled() && sim->device().NextDue() < 0) return;
-    }
-    ADD_FAILURE() << "the loop did not end";
+    RunLoopToEnd([this] { return ButtonsOn() && !AnyLoop(); }, limitMs);
   }
 
   // The device's memory as table rows (as a read would give them back).
@@ -77,15 +53,6 @@ struct TransferFixture : ReceiptFixture {
       const std::string name = f().modelIndex == 1 || f().modelIndex == 5 ? f().dekodiraj(a.name) : a.name;
       out.push_back({position, a.barcode, a.barcode, name, a.price / 100.0, a.taxGroup});
     }
-    return out;
-  }
-  std::vector<Row> TableRows() {
-    std::vector<Row> out;
-    platform::DataSet& t = table();
-    for (t.First(); !t.Eof(); t.Next())
-      out.push_back({t.FieldByName("SIFRA").AsInteger(), t.FieldByName("KSIFRA").AsString(),
-                     t.FieldByName("BARKOD").AsString(), t.FieldByName("NAZIV").AsString(),
-                     t.FieldByName("CENA").AsFloat(), t.FieldByName("PORESKA_GRUPA").AsInteger()});
     return out;
   }
   // Positions of the article requests of one kind, in order.

@@ -22,16 +22,7 @@ struct Interrupted : PrinterFixture {
   void NewRun() {
     app.reset();
     port.Close();
-    CreateApp();
-    EnterFolders();
-    TFrmKonf& k = app->FrmKonf;
-    k.EdtDuzina.SetText("33");
-    k.EdtBroj.SetText("000123");
-    k.rbCOM.SetChecked(true);
-    k.CBModel.SetItemIndex(3);
-    k.CBIsprazniBonFolder.SetItemIndex(1);  // "DA": the receipt folder is emptied at Start
-    f().modelIndex = 4;
-    f().factoryNumber = "000123";
+    Configure(4, 1);  // "DA": the receipt folder is emptied at Start
   }
   std::vector<devsim::JournalReceipt::End> Ends() const {
     std::vector<devsim::JournalReceipt::End> out;

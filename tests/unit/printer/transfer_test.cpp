@@ -8,36 +8,16 @@
 namespace printer_test {
 namespace {
 
-enum class Op { Read, Write, WriteAll, Empty };
+using Op = cashregister_test::ArticleOp;
 
 struct PrinterTransfer : PrinterFixture {
   // The bridge stopped, the article window open and its operator logged in.
   void Open(const std::vector<Row>& rows) {
-    Start(4, rows, {}, false);
-    f().OpenSerial();
-    f().receipt.receiptContext = false;
-    app->frmArt.FormActivate();
+    OpenArticleWindow(4, rows);
     Run(200);
     ASSERT_TRUE(f().operatorLoggedIn);
     host.shown.clear();
     port.writes.clear();
-  }
-  void Press(Op op) {
-    TfrmArt& w = app->frmArt;
-    switch (op) {
-      case Op::Read:
-        w.BtnKasaRead.Click();
-        break;
-      case Op::Write:
-        w.BtnKasaWrite.Click();
-        break;
-      case Op::WriteAll:
-        w.BtnKWriteAll.Click();
-        break;
-      case Op::Empty:
-        w.BtnKEmpty.Click();
-        break;
-    }
   }
   bool ButtonsOn() { return app->frmArt.BtnKasaRead.Enabled() && app->frmArt.BtnSync.Enabled(); }
   bool AnyLoop() {
@@ -45,25 +25,12 @@ struct PrinterTransfer : PrinterFixture {
     return l.readAllRunning || l.writeTableRunning || l.writeAllRunning || l.emptyingRunning;
   }
   void RunToEnd(int64_t limitMs = 3'000'000) {
-    for (int64_t t = 0; t < limitMs; t += 1000) {
-      Run(1000);
-      if (ButtonsOn() && !AnyLoop() && !f().TimerKasa.Enabled() && sim->device().NextDue() < 0) return;
-    }
-    ADD_FAILURE() << "the loop did not end";
+    RunLoopToEnd([this] { return ButtonsOn() && !AnyLoop(); }, limitMs);
   }
   std::vector<Row> DeviceRows() {
     std::vector<Row> out;
     for (const auto& [number, a] : sim->articles().all())
       out.push_back({number, a.barcode, a.barcode, a.name, a.price / 100.0, a.taxGroup});
-    return out;
-  }
-  std::vector<Row> TableRows() {
-    std::vector<Row> out;
-    platform::DataSet& t = table();
-    for (t.First(); !t.Eof(); t.Next())
-      out.push_back({t.FieldByName("SIFRA").AsInteger(), t.FieldByName("KSIFRA").AsString(),
-                     t.FieldByName("BARKOD").AsString(), t.FieldByName("NAZIV").AsString(),
-                     t.FieldByName("CENA").AsFloat(), t.FieldByName("PORESKA_GRUPA").AsInteger()});
     return out;
   }
   // The requests of one long command or one short one, in order.
