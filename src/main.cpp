@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -558,8 +559,15 @@ int main(int argc, char** argv) {
   platform::InstanceLock lock(kLockFile);
   if (!lock.Held()) {
     const std::optional<long> first = platform::LockHolder(kLockFile);
-    std::fprintf(stderr, "brelint: u ovom direktorijumu vec radi Brelint (pid %s).\n",
-                 first ? std::to_string(*first).c_str() : "?");
+    const std::string refusal =
+        "u ovom direktorijumu vec radi Brelint (pid " + (first ? std::to_string(*first) : std::string("?")) + ").";
+    std::fprintf(stderr, "brelint: %s\n", refusal.c_str());
+    // Started from the desktop, the windows' bridge has no terminal to be
+    // read on: the refusal is shown where the operator looks.
+    if (!o.headless && !report && !transfer && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+      QApplication qapp(argc, argv);
+      QMessageBox::warning(nullptr, "Brelint", "U" + QString::fromStdString(refusal.substr(1)));
+    }
     return 1;
   }
   if (report) return RunReportCommand(argc, argv, {args.begin() + 1, args.end()});
