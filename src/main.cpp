@@ -115,11 +115,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
 }
 
 // Prints one headless line in UTF-8.
-void PrintLine(const std::string& line) {
-  const std::string utf8 = platform::Cp1251ToUtf8(line + "\n");
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
-}
+void PrintLine(const std::string& line) { PrintUtf8Line(stdout, line); }
 
 // SIGTERM and SIGINT end the program as closing the main window does. The
 // handler only writes to a pipe; the loop reads it and closes.
@@ -337,8 +333,7 @@ int RunReportCommand(int argc, char** argv, std::vector<std::string> words) {
     return 2;
   }
   auto fail = [](const std::string& message) {
-    const std::string utf8 = platform::Cp1251ToUtf8(message);
-    std::fprintf(stderr, "brelint: %s\n", utf8.c_str());
+    PrintUtf8Line(stderr, "brelint: " + message);
     return 1;
   };
 

@@ -830,19 +830,19 @@ struct DataSet::Impl {
     for (TextIndex& x : textIndexes) x.Clear();
     textIndexesBuilt = false;
   }
+  void Fill(TextIndex& x) const {
+    x.Reserve(rows.size());
+    for (const auto& r : rows) x.Add(r.get());
+  }
   TextIndex& TextIndexOf(int field) {
     if (!textIndexesBuilt) {
-      for (TextIndex& x : textIndexes) {
-        x.Reserve(rows.size());
-        for (const auto& r : rows) x.Add(r.get());
-      }
+      for (TextIndex& x : textIndexes) Fill(x);
       textIndexesBuilt = true;
     }
     for (TextIndex& x : textIndexes)
       if (x.Field() == field) return x;
     TextIndex& x = textIndexes.emplace_back(field);
-    x.Reserve(rows.size());
-    for (const auto& r : rows) x.Add(r.get());
+    Fill(x);
     return x;
   }
   // The position of a record, by the order the rows are kept in: its
@@ -1084,9 +1084,10 @@ struct DataSet::Impl {
       const FileInfo info = ReadInfo(db);
       CheckLength(db, path);
       checked = true;
-      if (info.token != token || info.generation != generation || nothing) {
+      const bool asLeft = info.token == token && info.generation == generation;
+      if (!asLeft || nothing) {
         db.Exec("ROLLBACK");
-        if (!nothing || info.token != token || info.generation != generation) return false;
+        if (!asLeft) return false;
         lastSave = {0, 0, false};
         return true;
       }

@@ -114,8 +114,8 @@ bool DiskFileSystem::RenameFile(const std::string& from, const std::string& to) 
 
 namespace {
 
-// Writes all of content to fd and flushes it; errno tells why not.
-bool WriteAllAndSync(int fd, const std::string& content) {
+// Writes all of content to fd; errno tells why not.
+bool WriteAll(int fd, const std::string& content) {
   for (size_t done = 0; done < content.size();) {
     const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
     if (w < 0 && errno == EINTR) continue;
@@ -126,8 +126,11 @@ bool WriteAllAndSync(int fd, const std::string& content) {
     }
     done += static_cast<size_t>(w);
   }
-  return ::fsync(fd) == 0;
+  return true;
 }
+
+// Writes all of content to fd and flushes it; errno tells why not.
+bool WriteAllAndSync(int fd, const std::string& content) { return WriteAll(fd, content) && ::fsync(fd) == 0; }
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -354,13 +357,7 @@ bool DiskFileSystem::WriteFileWhole(const std::string& path, const std::string& 
   ::unlink(hidden.c_str());
   const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Failed();
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) done += static_cast<std::size_t>(w);
-  }
+  bool ok = WriteAll(fd, content);
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(hidden.c_str(), path.c_str()) == 0) return true;
   Failed();

@@ -223,6 +223,10 @@ void Activity::Said(const std::string& title, const std::string& text, const std
 void Activity::Add(Entry e) {
   entries_.push_front(std::move(e));
   if (entries_.size() > kListed) entries_.pop_back();
+  ShowEntries();
+}
+
+void Activity::ShowEntries() {
   std::vector<std::string> lines;
   for (const Entry& x : entries_) lines.push_back(EntryText(x));
   f_.MemoFajlovi.SetLines(std::move(lines));
@@ -305,9 +309,7 @@ void Activity::Rebuild() {
     entries_.push_front(std::move(e));
     if (entries_.size() > kListed) entries_.pop_back();
   }
-  std::vector<std::string> lines;
-  for (const Entry& x : entries_) lines.push_back(EntryText(x));
-  f_.MemoFajlovi.SetLines(std::move(lines));
+  ShowEntries();
   Show();
 }
 

@@ -90,6 +90,8 @@ class Activity {
  private:
   void RunningChanged();
   void Add(Entry e);
+  // The entries into the window's list, newest first.
+  void ShowEntries();
   void Show();
   void WriteStatus();
   void Line(const std::string& text);

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -78,6 +79,19 @@ struct GuiFixture : ::testing::Test, testsupport::BasicTestBridge<gui::QtHost> {
   }
   QWidget* MainButton(const char* name) { return Widget(windows->Main(), name); }
 
+  gui::ArticleGrid& Grid() { return windows->Articles().Grid(); }
+  // The grid's open editor: a closed one lingers, hidden, until it is
+  // deleted.
+  QLineEdit* ShownEditor() {
+    for (QLineEdit* e : Grid().findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  }
+  // The table's changes reach the grid once the loop runs.
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
   static void Click(QWidget* w) {
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
@@ -93,6 +107,15 @@ struct GuiFixture : ::testing::Test, testsupport::BasicTestBridge<gui::QtHost> {
     std::vector<std::string> out;
     for (QAbstractButton* b : buttons) out.push_back(b->text().toStdString());
     return out;
+  }
+
+  // Replaces what an edit holds, key by key.
+  static void Retype(QLineEdit* edit, const QString& text) {
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
   }
 
   // Presses the button with this caption on a window.

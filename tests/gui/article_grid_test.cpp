@@ -51,12 +51,8 @@ struct Signals {
 
 struct ArticleGridTest : GuiFixture {
   platform::DataSet& Table() { return app->frmArt.setArtikli; }
-  gui::ArticleGrid& Grid() { return windows->Articles().Grid(); }
   Model& Cells() { return Grid().Model(); }
   std::string Cell(int row, int column) { return Cells().index(row, column).data().toString().toStdString(); }
-  static void Settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
 
   // The article window open on a table of `rows` articles numbered 10, 20, ...
   void OpenWith(int rows, std::function<void(QWidget&)> body) {
@@ -112,9 +108,7 @@ struct ArticleGridTest : GuiFixture {
   QLineEdit* OpenEditor(int row, int column) {
     Grid().setCurrentIndex(Cells().index(row, column));
     Grid().edit(Cells().index(row, column));
-    for (QLineEdit* e : Grid().findChildren<QLineEdit*>())
-      if (e->isVisible()) return e;
-    return nullptr;
+    return ShownEditor();
   }
 };
 

@@ -24,11 +24,7 @@ struct ArticleWindowTest : GuiFixture {
     GuiFixture::TearDown();
   }
 
-  gui::ArticleGrid& Grid() { return windows->Articles().Grid(); }
   QString Cell(int row, int column) { return Grid().Model().index(row, column).data().toString(); }
-  static void Settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
   // Article writes the bridge sent to the device.
   int WritesSent() const {
     int n = 0;

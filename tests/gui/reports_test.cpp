@@ -31,14 +31,6 @@ struct ReportsWindowTest : GuiFixture {
     ASSERT_EQ(f().running, 1);
     Click(MainButton("BtnStart1"));
   }
-
-  static void Retype(QLineEdit* edit, const QString& text) {
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-  }
 };
 
 TEST_F(ReportsWindowTest, RefusalsAreShownInPlainModeAndAReportRunsToItsEnd) {

@@ -36,26 +36,12 @@ struct WindowsTest : GuiFixture {
     return s;
   }
 
-  // Replaces what an edit holds, key by key.
-  static void Retype(QLineEdit* edit, const QString& text) {
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-  }
-
-  gui::ArticleGrid& Grid() { return windows->Articles().Grid(); }
   QString Cell(int row, int column) { return Grid().Model().index(row, column).data().toString(); }
   // Puts the grid's current cell where the operator clicks.
   void ClickCell(int row, int column) {
     gui::ArticleGrid& g = Grid();
     const QRect rect = g.visualRect(g.Model().index(row, column));
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, rect.center());
-  }
-  // The table's changes reach the grid once the loop runs.
-  static void Settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
 };
 
@@ -254,10 +240,7 @@ TEST_F(WindowsTest, TheArticleGridFillsTheCodeWithZerosWhenTheColumnIsLeft) {
     auto typeCode = [&](const char* keys, Qt::Key end) {
       ClickCell(0, gui::ArticleTableModel::kKsifra);
       QTest::keyClick(&Grid(), Qt::Key_F2);
-      // A closed editor lingers until it is deleted: the open one is shown.
-      QLineEdit* editor = nullptr;
-      for (QLineEdit* e : Grid().findChildren<QLineEdit*>())
-        if (e->isVisible()) editor = e;
+      QLineEdit* editor = ShownEditor();
       ASSERT_NE(editor, nullptr);
       EXPECT_EQ(editor->inputMask(), QStringLiteral("9999999999999;_"));
       QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -333,9 +316,7 @@ TEST_F(WindowsTest, TheArticleGridShowsWholeCodesAndPricesAndEditsACodeFromWhatI
     // A digit typed on the cell goes over the stored code's first place.
     ClickCell(1, M::kKsifra);
     QTest::keyClick(&Grid(), Qt::Key_9);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* e : Grid().findChildren<QLineEdit*>())
-      if (e->isVisible()) editor = e;
+    QLineEdit* editor = ShownEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("9600000000012"));
     QTest::keyClick(editor, Qt::Key_Return);
