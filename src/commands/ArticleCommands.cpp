@@ -168,13 +168,5 @@ void TForm1::DatumVreme() {
 }
 
 void TForm1::PodesiVreme(int year, int month, int day, int hour, int minute, int second) {
-  platform::DateTime t;
-  t.year = year;
-  t.month = month;
-  t.day = day;
-  t.hour = hour;
-  t.minute = minute;
-  t.second = second;
-  t.millisecond = 0;
-  env.clock.SetLocalTime(t);
+  env.clock.SetLocalTime({year, month, day, hour, minute, second, 0});
 }

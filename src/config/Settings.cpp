@@ -14,9 +14,8 @@ namespace {
 // Only six digits of the factory number travel in a frame; a longer number
 // would address a device of another number without anyone noticing.
 constexpr std::size_t kFactoryDigits = 6;
-// The widths of the table's name field and of its folder fields.
+// The width of the article table's name field.
 constexpr int64_t kNameWidth = 36;
-constexpr std::size_t kFolderWidth = 50;
 constexpr const char* kUnsupported = "Izabrani model fiskalnog uredjaja ne podrzava ovu funkcionalnost!";
 
 bool AllDigits(const std::string& s) {

@@ -6,10 +6,10 @@
 
 std::vector<platform::FieldDef> ConfigFields() {
   return {
-      {"Bon", platform::FieldType::String, 50, true},
-      {"Komanda", platform::FieldType::String, 50, true},
-      {"Greska", platform::FieldType::String, 50, true},
-      {"Arhiva", platform::FieldType::String, 50, true},
+      {"Bon", platform::FieldType::String, kFolderWidth, true},
+      {"Komanda", platform::FieldType::String, kFolderWidth, true},
+      {"Greska", platform::FieldType::String, kFolderWidth, true},
+      {"Arhiva", platform::FieldType::String, kFolderWidth, true},
       {"Duzina", platform::FieldType::Int32, 0, true},
       {"Port", platform::FieldType::Int32, 0, true},
       {"Model", platform::FieldType::Int32, 0, true},
@@ -24,9 +24,8 @@ std::vector<platform::FieldDef> ConfigFields() {
 
 namespace {
 
-// The folder fields are 50 characters wide; the longest built-in folder is
-// the root followed by "/Arhiva" or "/IzKase".
-constexpr std::size_t kFolderWidth = 50;
+// The longest built-in folder is the root followed by "/Arhiva" or
+// "/IzKase".
 constexpr std::size_t kLongestSubFolder = 7;
 
 // Root of the four built-in folders: Brelint in the home folder, or in the

@@ -216,6 +216,8 @@ void HandleCommandFile(TForm1& f, const std::string& name) {
 
 bool TForm1::UzmiBon(const std::string& folder, const std::string& extension, std::string& name,
                      const std::string& passOver) {
+  // The folders are read from the configuration window once, not per file.
+  const bool receiptFolder = folder == ReceiptFolder() && folder != CommandFolder();
   // Only ordinary files count: folders, links, devices and the names that
   // Linux hides (a leading dot) are passed over. Names are taken in their
   // sorted order, so that the point-of-sale application's numbered files
@@ -224,7 +226,7 @@ bool TForm1::UzmiBon(const std::string& folder, const std::string& extension, st
   for (const platform::DirEntry& e : env.fs.ListForPoll(folder)) {
     if (e.kind != platform::EntryKind::File || e.name.empty() || e.name[0] == '.') continue;
     if (!Matches(extension, e.name) || e.name == passOver) continue;
-    if (IsSetAside(e.name, folder == ReceiptFolder() && folder != CommandFolder())) continue;
+    if (IsSetAside(e.name, receiptFolder)) continue;
     names.push_back(e.name);
   }
   if (names.empty()) return false;

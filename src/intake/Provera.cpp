@@ -76,9 +76,7 @@ void TForm1::PocetakRacuna() {
     }
     // The printer's answers call Provera for each line after the opening.
     receipt.nextArticleNumber = NextNumber(t);
-    receipt.receiptEndSent = false;
-    receipt.receiptInProgress = true;
-    Prijava(receipt.receiptLines[0]);
+    Send();
     return;
   }
   BitBtn1.SetEnabled(false);
@@ -100,10 +98,7 @@ void TForm1::PocetakRacuna() {
 }
 
 void TForm1::Provera(int index) {
-  receipt.articleNew = false;
-  receipt.articleReplaced = false;
-  receipt.articlePriceChanged = false;
-  receipt.rewritingOldArticle = false;
+  intake::ClearCheckFlags(*this);
   if (index < 0 || index >= kReceiptLines) return;
   racun& line = receipt.receiptLines[index];
   platform::DataSet& t = setArtikli;
@@ -191,7 +186,7 @@ void TForm1::Provera(int index) {
     }
     AddError("Pokusana prodaja artikla koji se ne nalazi u bazi kase!");
     PrebaciGreska(receipt.bonFileName, true);
-    if (running) Timer.SetEnabled(true);
+    intake::ResumePoll(*this);
     return;
   }
 
