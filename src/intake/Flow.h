@@ -35,6 +35,9 @@ bool SaveArticles(TForm1& f);
 // refuses, as for SaveArticles.
 bool SyncArticles(TForm1& f);
 
+// The archive's day folder of a date: day-month-year without leading zeros.
+std::string DayFolderName(const platform::DateTime& d);
+
 // Error-choice texts.
 inline constexpr const char* kChoiceTitle = "Greska!";
 inline constexpr const char* kCommandErrorText =

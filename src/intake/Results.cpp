@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "core/MainForm.h"
+#include "intake/Flow.h"
+
+std::string intake::DayFolderName(const platform::DateTime& d) {
+  return std::to_string(d.day) + "-" + std::to_string(d.month) + "-" + std::to_string(d.year);
+}
 
 namespace {
 
 // The first n characters of a name; a shorter name whole.
 std::string Head(const std::string& name, std::size_t n) { return name.substr(0, n); }
-
-// Day folder name of a date: day-month-year without leading zeros.
-std::string DayFolderName(const platform::DateTime& d) {
-  return std::to_string(d.day) + "-" + std::to_string(d.month) + "-" + std::to_string(d.year);
-}
 
 // errorText cut at every CR, each piece one line ending in CR LF. A filled
 // errorText starts with a CR, so the first line is empty.
@@ -105,7 +105,7 @@ bool MoveKeeping(platform::FileSystem& fs, const std::string& from, const std::s
 // empty when it can neither be found nor created. A link in its place is
 // not followed: the archive stays inside the archive folder.
 std::string TodayFolder(TForm1& f) {
-  const std::string day = platform::JoinPath(f.ArchiveFolder(), DayFolderName(f.env.clock.Now()));
+  const std::string day = platform::JoinPath(f.ArchiveFolder(), intake::DayFolderName(f.env.clock.Now()));
   if (f.env.fs.IsLink(day)) return {};
   if (f.env.fs.DirectoryExists(day) || f.env.fs.CreateDir(day)) return day;
   return {};
@@ -182,7 +182,7 @@ bool Archive(TForm1& f, const std::string& fileName, bool fromReceiptFolder, con
   bool moved = false;
   std::string error;
   if (day.empty()) {
-    error = f.env.fs.IsLink(platform::JoinPath(f.ArchiveFolder(), DayFolderName(f.env.clock.Now())))
+    error = f.env.fs.IsLink(platform::JoinPath(f.ArchiveFolder(), intake::DayFolderName(f.env.clock.Now())))
                 ? "dnevni folder je simbolicka veza"
                 : f.env.fs.LastError();
   } else {

@@ -9,6 +9,7 @@
 
 #include "core/MainForm.h"
 #include "core/Models.h"
+#include "intake/Flow.h"
 #include "platform/Cp1251.h"
 #include "platform/System.h"
 
@@ -22,10 +23,6 @@ std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 std::string Clock(const platform::DateTime& t) { return Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second); }
 
 // As the archive names its day folders.
-std::string DayName(const platform::DateTime& d) {
-  return std::to_string(d.day) + "-" + std::to_string(d.month) + "-" + std::to_string(d.year);
-}
-
 bool SameDay(const platform::DateTime& a, const platform::DateTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
@@ -92,13 +89,13 @@ Activity::Activity(TForm1& form) : f_(form) {
 Activity::~Activity() { f_.Unsubscribe(subscription_); }
 
 std::string Activity::TodayFolder() const {
-  return platform::JoinPath(f_.ArchiveFolder(), DayName(f_.env.clock.Now()));
+  return platform::JoinPath(f_.ArchiveFolder(), intake::DayFolderName(f_.env.clock.Now()));
 }
 
 std::string Activity::ErrorFolder() const { return f_.ErrorFolder(); }
 
 void Activity::Today() {
-  const std::string day = DayName(f_.env.clock.Now());
+  const std::string day = intake::DayFolderName(f_.env.clock.Now());
   if (day == totalsDay_) return;
   totalsDay_ = day;
   totals_ = {};
@@ -302,7 +299,7 @@ void Activity::Rebuild() {
   std::stable_sort(found.begin(), found.end(),
                    [](const Entry& a, const Entry& b) { return Key(a.time) < Key(b.time); });
   entries_.clear();
-  totalsDay_ = DayName(now);
+  totalsDay_ = intake::DayFolderName(now);
   totals_ = {};
   for (Entry& e : found) {
     ++totals_[static_cast<int>(e.result)];
