@@ -21,6 +21,7 @@
 #include "Child.h"
 #include "Ratios.h"
 #include "core/ArticleTable.h"
+#include "e2e/support.h"
 #include "platform/DataSet.h"
 
 namespace {
@@ -63,19 +64,11 @@ int64_t Wakeups(pid_t pid) {
 // a table of the old 16-bit form would be rewritten by the first start, a
 // migration done once, not what every start costs.
 struct Setup {
-  std::string dir;
+  e2e::TempDir tmp;
+  std::string dir = tmp.path;
   explicit Setup(int rows) {
-    char tmpl[] = "/tmp/brelint-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    dir = tmpl;
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir + "/" + d);
-    Child config(
-        {BRELINT_BIN, "config", "set", "Bon=" + dir + "/Bon", "Komanda=" + dir + "/UKasu", "Greska=" + dir + "/IzKase",
-         "Arhiva=" + dir + "/Arhiva", "Model=1", "Port=1", "IBFM=123456", "IsprazniBonFolder=1"},
-        dir, {});
-    int status = 0;
-    ::waitpid(config.pid, &status, 0);
-    config.pid = -1;
+    e2e::MakeFolders(tmp);
+    e2e::RunToEnd(BRELINT_BIN, e2e::ConfigSet(tmp, 1), dir);
     platform::DataSet t("setArtikli", ArticleFields());
     t.SetIndexFieldName("SIFRA");
     for (int i = 1; i <= rows; ++i) {
@@ -90,10 +83,6 @@ struct Setup {
       t.Post();
     }
     t.SaveToFile(dir + "/artikli.dat");
-  }
-  ~Setup() {
-    std::error_code ec;
-    stdfs::remove_all(dir, ec);
   }
 };
 

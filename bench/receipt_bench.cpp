@@ -69,13 +69,9 @@ void BM_Receipt(benchmark::State& state) {
   double ratio = 0, bridgeMs = 0, deviceMs = 0;
   for (auto _ : state) {
     e2e::TempDir dir;
-    for (const char* d : {"Bon", "UKasu", "IzKase", "Arhiva"}) e2e::stdfs::create_directory(dir / d);
+    e2e::MakeFolders(dir);
     std::string output;
-    if (e2e::RunToEnd(BRELINT_BIN,
-                      {"config", "set", "Bon=" + (dir / "Bon"), "Komanda=" + (dir / "UKasu"),
-                       "Greska=" + (dir / "IzKase"), "Arhiva=" + (dir / "Arhiva"), "Model=" + std::to_string(model),
-                       "Port=1", "IBFM=123456", "IsprazniBonFolder=1", "Konekcija=0"},
-                      dir.path, &output) != 0) {
+    if (e2e::RunToEnd(BRELINT_BIN, e2e::ConfigSet(dir, model, {"Konekcija=0"}), dir.path, &output) != 0) {
       state.SkipWithError(("config set: " + output).c_str());
       return;
     }

@@ -12,18 +12,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Child.h"
 #include "core/ArticleTable.h"
+#include "e2e/support.h"
 #include "platform/DataSet.h"
 
 namespace {
 
-namespace stdfs = std::filesystem;
 using bench::Child;
 using Clock = std::chrono::steady_clock;
 
@@ -65,16 +64,13 @@ int Run(const std::vector<std::string>& argv, const std::string& dir, const std:
 std::string Name(int p) { return "ARTIKAL " + std::to_string(p); }
 
 struct Setup {
-  std::string dir;
+  e2e::TempDir tmp;
+  std::string dir = tmp.path;
   Setup(const Device& d, Op op) {
-    char tmpl[] = "/tmp/brelint-transfer-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    dir = tmpl;
-    for (const char* f : {"Bon", "UKasu", "IzKase", "Arhiva"}) stdfs::create_directory(dir + "/" + f);
-    Run({BRELINT_BIN, "config", "set", "Bon=" + dir + "/Bon", "Komanda=" + dir + "/UKasu", "Greska=" + dir + "/IzKase",
-         "Arhiva=" + dir + "/Arhiva", "Model=" + std::to_string(d.model), "Port=1", "IBFM=123456",
-         "IsprazniBonFolder=1", "Konekcija=" + std::string(d.model == 4 ? "1" : "0"), "IP=127.0.0.1"},
-        dir);
+    e2e::MakeFolders(tmp);
+    e2e::RunToEnd(BRELINT_BIN,
+                  e2e::ConfigSet(tmp, d.model, {"Konekcija=" + std::string(d.model == 4 ? "1" : "0"), "IP=127.0.0.1"}),
+                  dir);
     // The write moves a table with an article in every position; the read
     // finds the same in the device and starts from a table it empties.
     platform::DataSet t("setArtikli", ArticleFields());
@@ -98,10 +94,6 @@ struct Setup {
       t.Post();
     }
     t.SaveToFile(dir + "/artikli.dat");
-  }
-  ~Setup() {
-    std::error_code ec;
-    stdfs::remove_all(dir, ec);
   }
 };
 

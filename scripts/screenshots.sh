@@ -11,21 +11,10 @@ root=$PWD
 build=${BUILD_DIR:-build}
 out=$root/docs/screenshots
 
-# The virtual display and the picture tools.
-missing=()
-for p in xvfb xauth imagemagick; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+# What the build needs, the virtual display and the picture tools.
+"$root/scripts/setup.sh" xvfb xauth imagemagick
 
 if [ ! -x "$build/brelint" ] || [ ! -x "$build/brelint-devsim" ]; then
-  "$root/scripts/setup.sh"
   cmake -S . -B "$build" >/dev/null
   cmake --build "$build" --target brelint brelint-devsim -j"$(nproc)"
 fi

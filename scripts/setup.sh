@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the bridge needs to build and test on Debian 12.
+# Installs what the bridge needs to build and test on Debian 12, and the
+# packages given: scripts/setup.sh [PACKAGE...].
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-serialport-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang clang-format file)
+  libgtest-dev libgmock-dev libbenchmark-dev clang clang-format file "$@")
 
 missing=()
 for p in "${packages[@]}"; do

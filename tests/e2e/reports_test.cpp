@@ -23,12 +23,7 @@ struct ReportCommand : ::testing::Test {
     ASSERT_FALSE(dir.path.empty());
     MakeFolders(dir);
     std::string output;
-    ASSERT_EQ(
-        RunToEnd(BRELINT_BIN,
-                 {"config", "set", "Bon=" + (dir / "Bon"), "Komanda=" + (dir / "UKasu"), "Greska=" + (dir / "IzKase"),
-                  "Arhiva=" + (dir / "Arhiva"), "Model=4", "Port=1", "IBFM=123456", "Konekcija=1", "IP=127.0.0.1"},
-                 dir.path, &output),
-        0)
+    ASSERT_EQ(RunToEnd(BRELINT_BIN, ConfigSet(dir, 4, {"Konekcija=1", "IP=127.0.0.1"}), dir.path, &output), 0)
         << output;
     printer = std::make_unique<Child>(
         DEVSIM_BIN,

@@ -108,6 +108,17 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
+// The device's pseudo-terminal, opened in raw mode; -1 when it does not open.
+int OpenRaw(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return -1;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
 struct TempDir {
   TempDir() {
     char tmpl[] = "/tmp/devsim-test-XXXXXX";
@@ -124,12 +135,8 @@ TEST(Program, ServesAPseudoTerminalAndKeepsTheJournalFile) {
   const std::string line = p.FirstLine();
   ASSERT_EQ(line.rfind("PTY /dev/pts/", 0), 0u) << line;
 
-  const int fd = ::open(line.substr(4).c_str(), O_RDWR | O_NOCTTY);
+  const int fd = OpenRaw(line.substr(4));
   ASSERT_GE(fd, 0);
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(fd, TCSANOW, &t);
   const std::string another = Request(1, 0x29, "", 7, "4712");
   ASSERT_EQ(::write(fd, another.data(), another.size()), static_cast<ssize_t>(another.size()));
   EXPECT_EQ(ReadFor(fd, 14, 300), "") << "a frame for another device";
@@ -193,12 +200,8 @@ TEST(Program, ThePrinterServesAPseudoTerminal) {
              script.string()});
   const std::string line = p.FirstLine();
   ASSERT_EQ(line.rfind("PTY /dev/pts/", 0), 0u) << line;
-  const int fd = ::open(line.substr(4).c_str(), O_RDWR | O_NOCTTY);
+  const int fd = OpenRaw(line.substr(4));
   ASSERT_GE(fd, 0);
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(fd, TCSANOW, &t);
   auto ask = [&](const std::string& request, size_t answer) {
     EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
     return ReadFor(fd, answer);
