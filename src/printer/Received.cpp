@@ -53,7 +53,6 @@ void ClockAnswer(TForm1& f, const Answer& a) {
 }
 
 void ArticleRecord(TForm1& f, const Answer& a) {
-  f.link.rxLength = 0;
   const int32_t number = a[3] | (a[4] << 8);
   if (number != 0) {
     f.windows->SetArticleCounter(std::to_string(number));

@@ -96,7 +96,6 @@ void NothingLeft(TForm1& f) {
 }
 
 void RefusalNotice(TForm1& f, const Answer& a) {
-  f.link.rxLength = 0;
   const std::string text = NoticeText(a[5]);
   f.ResetRx();
   f.windows->WhenDialogFree([&f, text] {

@@ -102,6 +102,11 @@ inline std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
+// The command byte of a long frame the bridge wrote; -1 for anything else.
+inline int LongCommand(const std::string& w) {
+  return w.size() >= 12 && static_cast<uint8_t>(w[0]) == 0xAA ? static_cast<uint8_t>(w[7]) : -1;
+}
+
 // Article numbers of a journal receipt's items, a voided one negative.
 inline std::vector<int> Sold(const devsim::JournalReceipt& r) {
   std::vector<int> out;
@@ -159,9 +164,7 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
   std::vector<int64_t> SentAt(uint8_t command) const {
     std::vector<int64_t> out;
     for (const auto& w : sim->sent)
-      if (w.bytes.size() >= 12 && static_cast<uint8_t>(w.bytes[0]) == 0xAA &&
-          static_cast<uint8_t>(w.bytes[7]) == command)
-        out.push_back(w.atMs);
+      if (LongCommand(w.bytes) == command) out.push_back(w.atMs);
     return out;
   }
 
@@ -261,13 +264,15 @@ struct ReceiptFixture : ::testing::Test, testsupport::TestBridge {
   // The day folder of the test clock's date.
   std::string Archived(const std::string& name) const { return arhiva + "/1-1-2025/" + name; }
 
-  // Requests of one command byte that the bridge wrote (long frames).
-  int Sent(uint8_t command) const {
+  // Requests of one command byte that the bridge wrote (long frames), all
+  // of them or those since the mark (an index into port.writes).
+  int SentSince(size_t mark, uint8_t command) const {
     int n = 0;
-    for (const std::string& w : port.writes)
-      if (w.size() >= 12 && static_cast<uint8_t>(w[0]) == 0xAA && static_cast<uint8_t>(w[7]) == command) ++n;
+    for (size_t i = mark; i < port.writes.size(); ++i)
+      if (LongCommand(port.writes[i]) == command) ++n;
     return n;
   }
+  int Sent(uint8_t command) const { return SentSince(0, command); }
 
   // Titles and texts of everything shown, from a mark on.
   std::vector<std::string> Shown(size_t from = 0) const { return MessagesSince(from); }

@@ -57,15 +57,6 @@ struct PrinterFixture : cashregister_test::ReceiptFixture {
   }
 
   void Answer(const std::string& frame) { port.Deliver(frame); }
-  // Frames of one command byte sent since the mark (an index into port.writes).
-  int SentSince(size_t mark, uint8_t command) const {
-    int n = 0;
-    for (size_t i = mark; i < port.writes.size(); ++i) {
-      const std::string& w = port.writes[i];
-      if (w.size() >= 12 && static_cast<uint8_t>(w[0]) == 0xAA && static_cast<uint8_t>(w[7]) == command) ++n;
-    }
-    return n;
-  }
 
   // Stopped on screen: Start shown and reachable, no poll.
   void ExpectStopped() {

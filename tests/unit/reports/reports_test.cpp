@@ -58,7 +58,7 @@ struct ReportsTest : printer_test::PrinterFixture {
     std::vector<std::string> out;
     for (size_t i = mark; i < port.writes.size(); ++i) {
       const std::string& w = port.writes[i];
-      if (w.size() == 21 && static_cast<uint8_t>(w[0]) == 0xAA && static_cast<uint8_t>(w[7]) == 0x08) out.push_back(w);
+      if (w.size() == 21 && cashregister_test::LongCommand(w) == 0x08) out.push_back(w);
     }
     return out;
   }
@@ -66,10 +66,8 @@ struct ReportsTest : printer_test::PrinterFixture {
   // Long commands written since the mark, in order.
   std::vector<int> Commands(size_t mark) const {
     std::vector<int> out;
-    for (size_t i = mark; i < port.writes.size(); ++i) {
-      const std::string& w = port.writes[i];
-      if (w.size() >= 12 && static_cast<uint8_t>(w[0]) == 0xAA) out.push_back(static_cast<uint8_t>(w[7]));
-    }
+    for (size_t i = mark; i < port.writes.size(); ++i)
+      if (const int command = cashregister_test::LongCommand(port.writes[i]); command >= 0) out.push_back(command);
     return out;
   }
 };
