@@ -33,8 +33,7 @@ struct PrinterTransfer : PrinterFixture {
       out.push_back({number, a.barcode, a.barcode, a.name, a.price / 100.0, a.taxGroup});
     return out;
   }
-  // The requests of one long command or one short one, in order.
-  int Long(uint8_t command) const { return SentSince(0, command); }
+  // The requests of one short command (Sent counts the long ones).
   int Short(uint8_t command) const {
     int n = 0;
     for (const std::string& w : port.writes)
@@ -81,21 +80,21 @@ TEST_F(PrinterTransfer, EveryLoopRunsToItsEndAndTheMemoryMatchesTheTable) {
         EXPECT_EQ(TableRows(), expected);
         break;
       case Op::Write:
-        EXPECT_EQ(Long(0x13), 3);
+        EXPECT_EQ(Sent(0x13), 3);
         expected.push_back({60000, "", "", "KRAJ", 9, 3});
         EXPECT_EQ(DeviceRows(), expected);
         break;
       case Op::WriteAll:
         // The rows, then one clearing per number after the last row, up to
         // the printer's last; a number between the rows is not cleared.
-        EXPECT_EQ(Long(0x13), 3);
-        EXPECT_EQ(Long(0x0F), 60000 - 7);
+        EXPECT_EQ(Sent(0x13), 3);
+        EXPECT_EQ(Sent(0x0F), 60000 - 7);
         EXPECT_EQ(DeviceRows(), expected);
         break;
       case Op::Empty:
         // One clearing of the whole memory; the table keeps one row with
         // the first row's name, as after the window's emptying.
-        EXPECT_EQ(Long(0x0F), 1);
+        EXPECT_EQ(Sent(0x0F), 1);
         EXPECT_EQ(DeviceRows(), std::vector<Row>{});
         EXPECT_EQ(TableRows(), (std::vector<Row>{{1, "", "", "SOK", 0, 0}}));
         break;
