@@ -147,6 +147,13 @@ bool DispatchNovi(TForm1& f) {
 // one event are both handled, and stray bytes in front of an answer are
 // dropped up to its start byte instead of taking the answer with them.
 void TForm1::ComPortRxChar(int count) {
+  // An answer's pause before the next line counts from here, not from the
+  // end of the steps its handler takes first.
+  link.rxAtUs = env.loop.NowUs();
+  struct OnlyWhileHandled {
+    LinkState& link;
+    ~OnlyWhileHandled() { link.rxAtUs = -1; }
+  } onlyWhileHandled{link};
   const std::string bytes = ComPort.ReadStr(count);
   for (char c : bytes) {
     AppendRx(static_cast<uint8_t>(c));

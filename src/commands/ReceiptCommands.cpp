@@ -141,10 +141,11 @@ bool BuildPlacanje(TForm1& form, const racun& line, Frame& f, int& pauseMs) {
 // The device's pause before a line, counted from the answer before it when
 // that is known: what the bridge did since then is part of the pause.
 void Pause(TForm1& form, int ms) {
-  const int64_t answeredAt = form.receipt.answeredAtMs;
-  form.receipt.answeredAtMs = -1;
-  if (answeredAt >= 0) ms -= static_cast<int>(std::clamp<int64_t>(form.env.loop.NowMs() - answeredAt, 0, ms));
-  if (ms > 0) form.env.loop.Sleep(ms);
+  const int64_t answeredAt = form.receipt.answeredAtUs;
+  form.receipt.answeredAtUs = -1;
+  int64_t us = int64_t{ms} * 1000;
+  if (answeredAt >= 0) us -= std::clamp<int64_t>(form.env.loop.NowUs() - answeredAt, 0, us);
+  form.env.loop.SleepUs(us);
 }
 
 }  // namespace
@@ -209,10 +210,10 @@ void NextLine(TForm1& f) {
   // After the end marker there is no line left to send.
   if (f.receipt.stepIndex < 0 || f.receipt.stepIndex >= kReceiptLines) return;
   racun& line = f.receipt.receiptLines[f.receipt.stepIndex];
-  f.receipt.answeredAtMs = f.env.loop.NowMs();
+  f.receipt.answeredAtUs = f.link.rxAtUs >= 0 ? f.link.rxAtUs : f.env.loop.NowUs();
   struct PauseFromAnswer {
     TForm1& f;
-    ~PauseFromAnswer() { f.receipt.answeredAtMs = -1; }
+    ~PauseFromAnswer() { f.receipt.answeredAtUs = -1; }
   } onlyForThisLine{f};
   // The lines acknowledged so far, on disk before the next one goes.
   if (!f.Journaled(f.journal.Acknowledged(f.receipt.stepIndex, line.tag == kTagEnd))) return;

@@ -65,6 +65,9 @@ struct LinkState {
   uint8_t lastReceiptFrame[kStoredFrameSize] = {};
   int32_t receiptResendCount = 0;
   uint8_t packedBarcode[7] = {};
+  // While the bytes just read are being handled: when they were taken from
+  // the port (the loop's clock, in microseconds); -1 otherwise.
+  int64_t rxAtUs = -1;
 };
 
 // The receipt in hand: its lines, where its answers stand, and the article
@@ -92,10 +95,10 @@ struct ReceiptState {
   // Fiscal printer: the next free article number of the device.
   int32_t nextArticleNumber = 0;
   // While the line after an answer is being sent: when the bridge took it
-  // up (the loop's clock). The pause a device needs before a line counts
+  // up (the loop's clock, in microseconds). The pause a device needs before a line counts
   // from there, so the record of the acknowledged lines, written first,
   // adds nothing to the receipt's time. -1 otherwise: the whole pause.
-  int64_t answeredAtMs = -1;
+  int64_t answeredAtUs = -1;
 };
 
 // The command file in hand, and the printer's reports.

@@ -23,6 +23,14 @@ class EventLoop {
   // delivered while it lasts.
   virtual void Sleep(int ms) = 0;
 
+  // The same clock and pause to the microsecond, for a pause counted from
+  // an earlier moment: whole milliseconds would end it up to one early or
+  // late. A loop with a coarser clock rounds the pause up.
+  virtual int64_t NowUs() { return NowMs() * 1000; }
+  virtual void SleepUs(int64_t us) {
+    if (us > 0) Sleep(static_cast<int>((us + 999) / 1000));
+  }
+
   // Runs the loop (timers, posted work, device events) until done() is true.
   // This is what a modal window does while it is showing.
   virtual void ProcessUntil(const std::function<bool()>& done) = 0;

@@ -1,14 +1,24 @@
 #include "platform/qt/QtLoop.h"
 
+#include <sys/prctl.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 namespace platform {
 
-QtLoop::QtLoop() { clock_.start(); }
+QtLoop::QtLoop() {
+  clock_.start();
+  // A pause of the loop is the device's own pause before a line: the
+  // default slack of fifty microseconds on every wake-up would be added to
+  // each of them.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
 
 QtLoop::~QtLoop() {
   for (auto& [timer, qt] : timers_) delete qt;
@@ -19,6 +29,12 @@ int64_t QtLoop::NowMs() { return clock_.elapsed(); }
 
 void QtLoop::Sleep(int ms) {
   if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+int64_t QtLoop::NowUs() { return clock_.nsecsElapsed() / 1000; }
+
+void QtLoop::SleepUs(int64_t us) {
+  if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
 void QtLoop::ProcessUntil(const std::function<bool()>& done) {

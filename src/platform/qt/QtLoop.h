@@ -21,6 +21,8 @@ class QtLoop : public EventLoop {
 
   int64_t NowMs() override;
   void Sleep(int ms) override;
+  int64_t NowUs() override;
+  void SleepUs(int64_t us) override;
   void ProcessUntil(const std::function<bool()>& done) override;
   void Post(std::function<void()> fn) override;
   void InvokeBlocking(const std::function<void()>& fn) override;

@@ -470,7 +470,7 @@ TEST_F(BuildersTest, TheRecordOfTheAcknowledgedLinesIsWrittenWithinThePauseBefor
     commands::NextLine(f());
     EXPECT_EQ(port.writes, std::vector<std::string>{Frame(1, 0x0B, 13, {{16, Hex("07 00 E8 03 00 00")}})});
     EXPECT_EQ(loop.NowMs() - answered, std::max<int64_t>(50, saveMs));
-    EXPECT_EQ(f().receipt.answeredAtMs, -1) << "a later pause is whole again";
+    EXPECT_EQ(f().receipt.answeredAtUs, -1) << "a later pause is whole again";
     f().journal.Clear();
   }
 }
