@@ -17,7 +17,8 @@ struct Ratio {
 };
 
 // Registers a ratio to print after the run (full benchmark names, e.g.
-// "BM_Load/60000").
+// "BM_Load/60000"; a name with "#counter" appended stands for that counter
+// of the benchmark instead of its time).
 void AddRatio(Ratio r);
 
 }  // namespace bench

@@ -16,8 +16,10 @@ class Keeper : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
         times[r.run_name.str()] = r.GetAdjustedRealTime();
+        for (const auto& [name, counter] : r.counters) times[r.run_name.str() + "#" + name] = counter.value;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;

@@ -12,10 +12,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Ratios.h"
 #include "e2e/support.h"
 
 namespace {
@@ -61,6 +65,67 @@ int64_t BusyWhenQuiet(e2e::Child& device) {
   return busy;
 }
 
+// A working directory configured for the model, the simulated device on a
+// pseudo-terminal and the bridge started headless against it; with known
+// articles, the table and the device's memory hold the items first.
+struct Rig {
+  e2e::TempDir dir;
+  std::unique_ptr<e2e::Child> device, bridge;
+  std::string day = dir / ("Arhiva/" + e2e::Today());
+
+  // An empty text once the bridge has started; otherwise what went wrong.
+  std::string Start(int model, const std::vector<e2e::Item>& items, bool known, bool paced) {
+    e2e::MakeFolders(dir);
+    std::string output;
+    if (e2e::RunToEnd(BRELINT_BIN, e2e::ConfigSet(dir, model, {"Konekcija=0"}), dir.path, &output) != 0)
+      return "config set: " + output;
+    std::vector<std::string> deviceArgs{"--model", std::to_string(model), "--pty", "--factory", "123456", "--busy"};
+    if (!paced) deviceArgs.push_back("--no-pace");
+    if (known) {
+      std::string articles, script;
+      for (size_t i = 0; i < items.size(); ++i) {
+        const e2e::Item& it = items[i];
+        const int number = static_cast<int>(i) + 1;
+        articles += e2e::ArticleLine(model, number, it);
+        script += "article " + std::to_string(number) + " price=" + std::to_string(it.price) +
+                  " tax=2 code=" + it.code + " name=" + it.name + "\n";
+      }
+      e2e::WriteFile(dir / "articles.txt", articles);
+      e2e::WriteFile(dir / "device.script", script);
+      if (e2e::RunToEnd(BRELINT_BIN, {"articles", "import", dir / "articles.txt"}, dir.path, &output) != 0)
+        return "articles import: " + output;
+      deviceArgs.insert(deviceArgs.end(), {"--script", dir / "device.script"});
+    }
+    device = std::make_unique<e2e::Child>(DEVSIM_BIN, deviceArgs, dir.path);
+    const auto pty = device->WaitForLine("PTY ", 10000);
+    if (!pty) return "the device did not start";
+    bridge = std::make_unique<e2e::Child>(BRELINT_BIN, std::vector<std::string>{"--headless"}, dir.path,
+                                          std::vector<std::string>{"BRELINT_COM1=" + device->Lines()[*pty].substr(4),
+                                                                   "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
+    if (!bridge->WaitForLine("STATUS started", 20000)) return "the bridge did not start";
+    return {};
+  }
+
+  // Drops the receipt into the receipt folder (WriteFile renames it into
+  // place) and waits for it in the archive, which then holds that many
+  // files (an archived receipt carries the device's receipt number in its
+  // name): the milliseconds from just before the rename, or -1 when it
+  // went to the error folder or took more than five minutes.
+  double Send(const std::string& name, const std::vector<e2e::Item>& items, size_t archived = 1) {
+    const auto t0 = Clock::now();
+    e2e::WriteFile(dir / ("Bon/" + name), e2e::Receipt(items));
+    while (Clock::now() - t0 < std::chrono::minutes(5)) {
+      std::error_code ec;
+      if (!e2e::stdfs::exists(dir / ("Bon/" + name), ec) && e2e::stdfs::is_directory(day, ec) &&
+          static_cast<size_t>(std::distance(e2e::stdfs::directory_iterator(day, ec), {})) >= archived)
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      if (!e2e::stdfs::is_empty(dir / "IzKase", ec)) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return -1;
+  }
+};
+
 void BM_Receipt(benchmark::State& state) {
   const int model = static_cast<int>(state.range(0));
   const int count = static_cast<int>(state.range(1));
@@ -68,72 +133,81 @@ void BM_Receipt(benchmark::State& state) {
   const std::vector<e2e::Item> items = Items(count);
   double ratio = 0, bridgeMs = 0, deviceMs = 0;
   for (auto _ : state) {
-    e2e::TempDir dir;
-    e2e::MakeFolders(dir);
-    std::string output;
-    if (e2e::RunToEnd(BRELINT_BIN, e2e::ConfigSet(dir, model, {"Konekcija=0"}), dir.path, &output) != 0) {
-      state.SkipWithError(("config set: " + output).c_str());
+    Rig rig;
+    const std::string failed = rig.Start(model, items, known, true);
+    if (!failed.empty()) {
+      state.SkipWithError(failed.c_str());
       return;
     }
-    std::vector<std::string> deviceArgs{"--model", std::to_string(model), "--pty", "--factory", "123456", "--busy"};
-    if (known) {
-      std::string articles, script;
-      for (int i = 0; i < count; ++i) {
-        const e2e::Item& it = items[static_cast<size_t>(i)];
-        articles += e2e::ArticleLine(model, i + 1, it);
-        script += "article " + std::to_string(i + 1) + " price=" + std::to_string(it.price) + " tax=2 code=" + it.code +
-                  " name=" + it.name + "\n";
-      }
-      e2e::WriteFile(dir / "articles.txt", articles);
-      e2e::WriteFile(dir / "device.script", script);
-      if (e2e::RunToEnd(BRELINT_BIN, {"articles", "import", dir / "articles.txt"}, dir.path, &output) != 0) {
-        state.SkipWithError(("articles import: " + output).c_str());
-        return;
-      }
-      deviceArgs.insert(deviceArgs.end(), {"--script", dir / "device.script"});
-    }
-    e2e::Child device(DEVSIM_BIN, deviceArgs, dir.path);
-    const auto pty = device.WaitForLine("PTY ", 10000);
-    if (!pty) {
-      state.SkipWithError("the device did not start");
+    const int64_t busy0 = BusyWhenQuiet(*rig.device);
+    bridgeMs = rig.Send("00001.bon", items);
+    if (bridgeMs < 0) {
+      state.SkipWithError(("the receipt was not archived:\n" + rig.bridge->Output()).c_str());
       return;
     }
-    e2e::Child bridge(BRELINT_BIN, {"--headless"}, dir.path,
-                      {"BRELINT_COM1=" + device.Lines()[*pty].substr(4), "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
-    if (!bridge.WaitForLine("STATUS started", 20000)) {
-      state.SkipWithError("the bridge did not start");
-      return;
-    }
-    const int64_t busy0 = BusyWhenQuiet(device);
-    const std::string day = dir / ("Arhiva/" + e2e::Today());
-
-    // WriteFile renames the file into place: the clock starts just before.
-    const auto t0 = Clock::now();
-    e2e::WriteFile(dir / "Bon/00001.bon", e2e::Receipt(items));
-    bool archived = false;
-    while (!archived && Clock::now() - t0 < std::chrono::minutes(5)) {
-      std::error_code ec;
-      if (e2e::stdfs::is_directory(day, ec) && !e2e::stdfs::is_empty(day, ec) &&
-          !e2e::stdfs::exists(dir / "Bon/00001.bon", ec))
-        archived = true;
-      else if (!e2e::stdfs::is_empty(dir / "IzKase", ec))
-        break;
-      else
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    const auto t1 = Clock::now();
-    if (!archived) {
-      state.SkipWithError(("the receipt was not archived:\n" + bridge.Output()).c_str());
-      return;
-    }
-    bridgeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    deviceMs = static_cast<double>(BusyWhenQuiet(device) - busy0 + PausesMs(model, count));
+    deviceMs = static_cast<double>(BusyWhenQuiet(*rig.device) - busy0 + PausesMs(model, count));
     ratio = bridgeMs / deviceMs;
     state.SetIterationTime(bridgeMs / 1000);
   }
   state.counters["device_ms"] = deviceMs;
   state.counters["ratio"] = ratio;
 }
+
+// Resident memory of a process, in megabytes.
+double RssMb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  return 0;
+}
+
+// Many receipts in one run of the bridge, one after another, against the
+// device unpaced (the bridge's own time and pauses): the mean time of the
+// last tenth against the first tenth, and the resident memory after each.
+// A bridge that grows with what it has handled (a list, a log, the archive
+// folder it lists) shows up as a ratio above 1.
+void BM_ManyReceipts(benchmark::State& state) {
+  const int receipts = static_cast<int>(state.range(0));
+  const int tenth = receipts / 10;
+  const std::vector<e2e::Item> items = Items(1);
+  for (auto _ : state) {
+    Rig rig;
+    const std::string failed = rig.Start(1, items, true, false);
+    if (!failed.empty()) {
+      state.SkipWithError(failed.c_str());
+      return;
+    }
+    double first = 0, last = 0, total = 0, rssFirst = 0;
+    for (int i = 1; i <= receipts; ++i) {
+      const std::string n = std::to_string(i);
+      const double ms = rig.Send(std::string(5 - n.size(), '0') + n + ".bon", items, static_cast<size_t>(i));
+      if (ms < 0) {
+        state.SkipWithError(("receipt " + n + " was not archived:\n" + rig.bridge->Output()).c_str());
+        return;
+      }
+      total += ms;
+      if (i <= tenth) first += ms;
+      if (i > receipts - tenth) last += ms;
+      if (i == tenth) rssFirst = RssMb(rig.bridge->Pid());
+    }
+    const double rssLast = RssMb(rig.bridge->Pid());
+    state.SetIterationTime(total / 1000);
+    state.counters["first_ms"] = first / tenth;
+    state.counters["last_ms"] = last / tenth;
+    state.counters["time_last_vs_first"] = last / first;
+    state.counters["rss_first_MB"] = rssFirst;
+    state.counters["rss_last_MB"] = rssLast;
+    state.counters["rss_last_vs_first"] = rssLast / rssFirst;
+  }
+}
+
+const bool kRatios = [] {
+  const std::string many = "BM_ManyReceipts/300/iterations:1/manual_time#";
+  bench::AddRatio({"300 receipts, time of the last 30 vs the first 30", many + "last_ms", many + "first_ms", 1.1});
+  bench::AddRatio({"300 receipts, memory after 300 vs after 30", many + "rss_last_MB", many + "rss_first_MB", 1.1});
+  return true;
+}();
 
 }  // namespace
 
@@ -143,3 +217,4 @@ BENCHMARK(BM_Receipt)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyReceipts)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
