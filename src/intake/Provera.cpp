@@ -3,6 +3,9 @@
 // local article table, which mirrors the device's article memory: a known,
 // unchanged article is sold under its number, anything else is written to
 // the device first and enters the table on the device's confirmation.
+#include <string_view>
+#include <vector>
+
 #include "commands/Commands.h"
 #include "core/MainForm.h"
 #include "core/Models.h"
@@ -18,6 +21,18 @@ std::string Text(platform::DataSet& t, const char* field) { return text::Trim(t.
 // a field without a value as an empty code.
 std::vector<int> RowsWithCode(platform::DataSet& t, const std::string& code, bool noValueIsEmpty = false) {
   return t.LocateTrimmed({"KSIFRA", "BARKOD"}, code, noValueIsEmpty);
+}
+
+// Asks the table for the articles of the item lines from index on, up to
+// the first line that is not an item: the lines the check walks. A cash
+// register's check goes through all of them without waiting for the device,
+// and each line's lookup would otherwise wait on the memory for a large
+// table's index slot, record and name in turn; asked for together, they
+// arrive together.
+void BringArticlesNear(platform::DataSet& t, const racun* lines, int index) {
+  std::vector<std::string_view> codes;
+  for (int i = index; i < kReceiptLines && lines[i].tag == kTagItem; ++i) codes.emplace_back(lines[i].code);
+  t.PrefetchTrimmed({"KSIFRA", "BARKOD"}, codes);
 }
 
 bool SameNameAndGroup(platform::DataSet& t, const racun& line) {
@@ -102,6 +117,9 @@ void TForm1::Provera(int index) {
   if (index < 0 || index >= kReceiptLines) return;
   racun& line = receipt.receiptLines[index];
   platform::DataSet& t = setArtikli;
+  // The check's first item line: the walk through the receipt's items starts.
+  if (line.tag == kTagItem && (index == 0 || receipt.receiptLines[index - 1].tag != kTagItem))
+    BringArticlesNear(t, receipt.receiptLines, index);
 
   if (modelIndex == 4) {
     if (receipt.receiptInProgress && !Journaled(journal.Acknowledged(index, line.tag == kTagEnd))) return;

@@ -574,22 +574,25 @@ class TextIndex {
     if ((used_ + n) * 2 > slots_.size()) Rehash(live_ + n);
   }
 
-  // Asks the memory for the slot where a lookup of text starts, so that
-  // the lookups of several fields wait for their slots together.
-  void Prefetch(std::string_view text) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(text) & Mask()]);
+  static uint64_t Hash(std::string_view t) { return std::hash<std::string_view>()(t); }
+
+  // Asks the memory for the slot where a lookup of the text with hash h
+  // starts, so that the lookups of several fields, or of several texts,
+  // wait for their slots together.
+  void Prefetch(uint64_t h) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[h & Mask()]);
   }
 
+  // Calls f(record, values) for each record indexed under the text (whose
+  // hash is h), with the values the record had when it was indexed, so
+  // that the caller can ask for both at once.
   template <typename F>
-  void ForEach(std::string_view text, F&& f) const {
+  void ForEach(std::string_view text, uint64_t h, F&& f) const {
     if (slots_.empty()) return;
-    const uint64_t h = Hash(text);
     for (size_t i = h & Mask(); slots_[i].record; i = (i + 1) & Mask()) {
       const Slot& s = slots_[i];
       if (s.record == Gone() || !s.Holds(text, h, *this)) continue;
-      __builtin_prefetch(s.record);
-      __builtin_prefetch(s.values);
-      f(s.record);
+      f(s.record, s.values);
     }
   }
 
@@ -661,7 +664,6 @@ class TextIndex {
     const auto* s = std::get_if<std::string>(&values[static_cast<size_t>(field_)]);
     return s ? TrimSpaces(*s) : std::string_view();
   }
-  static uint64_t Hash(std::string_view t) { return std::hash<std::string_view>()(t); }
 
   int field_;
   std::vector<Slot> slots_;  // a power of two of them
@@ -845,6 +847,53 @@ struct DataSet::Impl {
     Fill(x);
     return x;
   }
+  // The text fields named, for a lookup by text; a field that is not a text
+  // raises Error, an unknown name EConvertError.
+  std::vector<int> TextColumns(DataSet& ds, const std::vector<std::string>& fields) const {
+    std::vector<int> columns;
+    for (const std::string& name : fields) {
+      const Field f = ds.FieldByName(name);
+      if (f.DataType() != FieldType::String)
+        throw Error(tableName + ": Field " + Quote(name) + " is not a text and cannot be looked up");
+      columns.push_back(f.Index());
+    }
+    return columns;
+  }
+  // The lookup indexes of the columns; all are built before any is taken,
+  // since building one may move the others.
+  std::vector<const TextIndex*> TextIndexesOf(const std::vector<int>& columns) {
+    for (int c : columns) TextIndexOf(c);
+    std::vector<const TextIndex*> out;
+    for (int c : columns) out.push_back(&TextIndexOf(c));
+    return out;
+  }
+
+  // Every cache line of a record's values, which a found record's fields
+  // are read from: a record's values span several lines.
+  void PrefetchValues(const Value* values) const {
+    const char* p = reinterpret_cast<const char*>(values);
+    const char* end = reinterpret_cast<const char*>(values + defs.size());
+    if (p == end) return;
+    for (; p < end; p += 64) __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);  // the line the last value ends in, when they do not start on one
+  }
+  // What reading a found record's fields goes on to: its entry in the row
+  // list (the cursor reaches the record through it) and the texts too long
+  // to be held inside the values. Asked for together, once the record and
+  // its values are at hand, rather than each when its field is read.
+  void PrefetchHeld(const Record* r) const {
+    if (r->place >= 0 && r->place < placesKnown) __builtin_prefetch(&rows[static_cast<size_t>(r->place)]);
+    for (const Value& v : r->values) {
+      const auto* s = std::get_if<std::string>(&v);
+      if (!s || s->empty()) continue;
+      const char* d = s->data();
+      const auto* inside = reinterpret_cast<const char*>(s);
+      if (d >= inside && d < inside + sizeof(std::string)) continue;
+      __builtin_prefetch(d);
+      __builtin_prefetch(d + s->size() - 1);
+    }
+  }
+
   // The position of a record, by the order the rows are kept in: its
   // place, counted again for the rows behind the last change first. A
   // place below placesKnown is right (see PlacesMoveFrom), so a lookup
@@ -1610,13 +1659,7 @@ std::string DataSet::ShownText(int row, int field) const {
 std::vector<int> DataSet::LocateTrimmed(const std::vector<std::string>& fields, const std::string& text,
                                         bool noValueIsEmpty) {
   Impl& m = *impl_;
-  std::vector<int> columns;
-  for (const std::string& name : fields) {
-    const Field f = FieldByName(name);
-    if (f.DataType() != FieldType::String)
-      throw Error(m.tableName + ": Field " + Quote(name) + " is not a text and cannot be looked up");
-    columns.push_back(f.index_);
-  }
+  const std::vector<int> columns = m.TextColumns(*this, fields);
   std::vector<int> found;
   if (TrimSpaces(text).size() != text.size() || text.empty()) {
     // No indexed text looks like this one: an empty text, or one with
@@ -1635,13 +1678,45 @@ std::vector<int> DataSet::LocateTrimmed(const std::vector<std::string>& fields, 
     return found;
   }
   std::vector<const Record*> records;
-  for (int c : columns) m.TextIndexOf(c);  // built first: a new index may move the others
-  for (int c : columns) m.TextIndexOf(c).Prefetch(text);
-  for (int c : columns) m.TextIndexOf(c).ForEach(text, [&records](const Record* r) { records.push_back(r); });
+  const std::vector<const TextIndex*> indexes = m.TextIndexesOf(columns);
+  const uint64_t h = TextIndex::Hash(text);
+  for (const TextIndex* x : indexes) x->Prefetch(h);
+  for (const TextIndex* x : indexes)
+    x->ForEach(text, h, [&](const Record* r, const Value* values) {
+      __builtin_prefetch(r);
+      m.PrefetchValues(values);
+      records.push_back(r);
+    });
+  for (const Record* r : records) m.PrefetchHeld(r);
   std::sort(records.begin(), records.end(), [&m](const Record* a, const Record* b) { return m.Less(*a, *b); });
   records.erase(std::unique(records.begin(), records.end()), records.end());
   for (const Record* r : records) found.push_back(m.PositionOf(r) + 1);
   return found;
+}
+
+void DataSet::PrefetchTrimmed(const std::vector<std::string>& fields, const std::vector<std::string_view>& texts) {
+  Impl& m = *impl_;
+  const std::vector<int> columns = m.TextColumns(*this, fields);
+  const std::vector<const TextIndex*> indexes = m.TextIndexesOf(columns);
+  // Only the texts the lookup indexes answer: an empty text or one with
+  // spaces at its ends is looked up by a walk, or finds nothing.
+  std::vector<std::pair<std::string_view, uint64_t>> keys;
+  keys.reserve(texts.size());
+  for (const std::string_view text : texts)
+    if (!text.empty() && TrimSpaces(text).size() == text.size()) keys.emplace_back(text, TextIndex::Hash(text));
+  // Each step asks for what the one before it has brought for every text,
+  // so that the memory serves all texts together at every step.
+  for (const auto& [text, h] : keys)
+    for (const TextIndex* x : indexes) x->Prefetch(h);
+  std::vector<const Record*> records;
+  for (const auto& [text, h] : keys)
+    for (const TextIndex* x : indexes)
+      x->ForEach(text, h, [&](const Record* r, const Value* values) {
+        __builtin_prefetch(r);
+        m.PrefetchValues(values);
+        records.push_back(r);
+      });
+  for (const Record* r : records) m.PrefetchHeld(r);
 }
 
 void DataSet::Unsubscribe(int id) {

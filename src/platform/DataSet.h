@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -159,6 +160,13 @@ class DataSet {
   // of the table, so the cost does not grow with the number of records.
   std::vector<int> LocateTrimmed(const std::vector<std::string>& fields, const std::string& text,
                                  bool noValueIsEmpty = false);
+  // Brings near what LocateTrimmed of each of the texts will read (its
+  // lookup index slots, then the records it finds, their values and their
+  // texts), asking for all texts at once in each step: a run of lookups
+  // that follows, such as the item lines of a receipt, then finds them in
+  // the cache instead of waiting on the memory line after line. Changes
+  // nothing the table shows: the cursor, the records and their order stay.
+  void PrefetchTrimmed(const std::vector<std::string>& fields, const std::vector<std::string_view>& texts);
 
   // Fields of the current record; names compared without regard to case.
   // An unknown name raises EConvertError.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/DataSet.h"
@@ -104,6 +105,62 @@ TEST(DataSetLookup, FindsWhatAWalkFindsThroughInsertsEditsDeletesAndLoads) {
   std::filesystem::remove(file);
   EXPECT_THROW(t.LocateTrimmed({"SIFRA"}, "1"), Error) << "only text fields";
   EXPECT_THROW(t.LocateTrimmed({"NIJEDNO"}, "1"), EConvertError);
+}
+
+// Bringing a receipt's articles near before its lines are looked up changes
+// nothing the table shows or tells, whether it comes before the lookup
+// indexes exist or after, and the lookups after it find what a walk finds,
+// also once the table has changed again.
+TEST(DataSetLookup, PrefetchChangesNothingTheTableShows) {
+  const std::vector<std::string> texts = {"111",           "111", "222", "", " ", " 111", "nema", "12345678901234567",
+                                          "0000000000000", "860"};
+  const std::vector<std::string_view> views(texts.begin(), texts.end());
+  auto shown = [](const DataSet& t) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < t.ShownCount(); ++r)
+      for (int c = 0; c < 4; ++c) rows.push_back(t.ShownText(r, c));
+    return rows;
+  };
+  for (const bool lookedUpFirst : {false, true}) {
+    DataSet t("setArtikli", Defs());
+    t.SetIndexFieldName("SIFRA");
+    t.PrefetchTrimmed({"KSIFRA", "BARKOD"}, views);  // on an empty table
+    // Shared codes, a code that is another row's bar code, blanks, a long
+    // code, a row without any code.
+    Add(t, 5, "111", "222");
+    Add(t, 2, " 111 ", "");
+    Add(t, 9, "222", "111");
+    Add(t, 7, "", "   ");
+    Add(t, 1, "12345678901234567", "0000000000000");
+    t.Append();
+    t.FieldByName("SIFRA").SetAsInteger(4);
+    t.Post();
+    if (lookedUpFirst) t.LocateTrimmed({"KSIFRA", "BARKOD"}, "111");
+    t.SetRecNo(3);
+    const std::vector<std::string> before = shown(t);
+    const bool modified = t.Modified();
+    int told = 0;
+    t.Subscribe([&told] { ++told; });
+    t.PrefetchTrimmed({"KSIFRA", "BARKOD"}, views);
+    EXPECT_EQ(shown(t), before);
+    EXPECT_EQ(t.RecNo(), 3);
+    EXPECT_EQ(t.Modified(), modified);
+    EXPECT_EQ(told, 0) << "nothing to tell a grid";
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& text : texts)
+        for (const bool noValueIsEmpty : {false, true})
+          EXPECT_EQ(t.LocateTrimmed({"KSIFRA", "BARKOD"}, text, noValueIsEmpty), Walk(t, text, noValueIsEmpty))
+              << "text '" << text << "' round " << round;
+      // The indexes the prefetch may have built follow the changes.
+      t.SetRecNo(1);
+      t.Edit();
+      t.FieldByName("BARKOD").SetAsString("111");
+      t.Post();
+      t.PrefetchTrimmed({"KSIFRA", "BARKOD"}, views);
+    }
+    EXPECT_THROW(t.PrefetchTrimmed({"SIFRA"}, views), Error) << "only text fields";
+    EXPECT_THROW(t.PrefetchTrimmed({"NIJEDNO"}, views), EConvertError);
+  }
 }
 
 // A model of the shown rows kept only from the changes reported must equal
