@@ -102,7 +102,7 @@ void BM_ReceiptCheck(benchmark::State& state) {
     state.ResumeTiming();
     if (model == 4) {
       for (int j = 1; j <= kItems; ++j) {
-        f.receipt.answeredAtMs = bridge.loop.NowMs() - 1000;
+        f.receipt.answeredAtUs = bridge.loop.NowUs() - 1000000;
         f.Provera(j);
       }
     } else {
