@@ -115,7 +115,7 @@ void BM_ReceiptCheck(benchmark::State& state) {
   if (last.articleNumber == 0 || f.receipt.articleNew || f.receipt.articleReplaced)
     state.SkipWithError("the check did not find the receipt's articles");
   state.counters["per_line"] = benchmark::Counter(static_cast<double>(state.iterations()) * kItems,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const bool kRatios = [] {
@@ -123,8 +123,8 @@ const bool kRatios = [] {
                    "BM_ReceiptCheck/4/10/repeats:5", 2});
   bench::AddRatio({"article check per item line, 6,000 vs 10 rows (model 4)", "BM_ReceiptCheck/4/6000/repeats:5",
                    "BM_ReceiptCheck/4/10/repeats:5", 2});
-  bench::AddRatio({"whole-receipt check per item line, 11,999 vs 10 rows (model 5)", "BM_ReceiptCheck/5/11999/repeats:5",
-                   "BM_ReceiptCheck/5/10/repeats:5", 2});
+  bench::AddRatio({"whole-receipt check per item line, 11,999 vs 10 rows (model 5)",
+                   "BM_ReceiptCheck/5/11999/repeats:5", "BM_ReceiptCheck/5/10/repeats:5", 2});
   bench::AddRatio({"whole-receipt check per item line, 6,000 vs 10 rows (model 5)", "BM_ReceiptCheck/5/6000/repeats:5",
                    "BM_ReceiptCheck/5/10/repeats:5", 2});
   return true;

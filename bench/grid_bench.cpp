@@ -146,8 +146,11 @@ void BM_Transfer(benchmark::State& state) {
 }
 
 const bool kRatios = [] {
-  bench::AddRatio({"receipt's table operations, windows up vs headless", "BM_ReceiptTableOps/1/repeats:5",
-                   "BM_ReceiptTableOps/0/repeats:5", 1.02});
+  // The same code runs either way; what moves this figure is where the
+  // rows lie in memory beside the windows'. The receipt with its windows
+  // up, end to end, is BM_ReceiptWindows.
+  bench::AddRatio({"receipt's table operations alone, windows up vs headless", "BM_ReceiptTableOps/1/repeats:5",
+                   "BM_ReceiptTableOps/0/repeats:5", 0});
   bench::AddRatio({"the same, article window shown vs headless", "BM_ReceiptTableOps/2/repeats:5",
                    "BM_ReceiptTableOps/0/repeats:5", 0});
   bench::AddRatio({"transfer of 60,000 rows, article window shown vs headless", "BM_Transfer/2/60000/iterations:1",

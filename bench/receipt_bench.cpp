@@ -74,7 +74,10 @@ struct Rig {
   std::string day = dir / ("Arhiva/" + e2e::Today());
 
   // An empty text once the bridge has started; otherwise what went wrong.
-  std::string Start(int model, const std::vector<e2e::Item>& items, bool known, bool paced) {
+  // More rows than items fill the table past the receipt's articles; with
+  // windows the bridge runs with its windows up on the offscreen display.
+  std::string Start(int model, const std::vector<e2e::Item>& items, bool known, bool paced, int rows = 0,
+                    bool windows = false) {
     e2e::MakeFolders(dir);
     std::string output;
     if (e2e::RunToEnd(BRELINT_BIN, e2e::ConfigSet(dir, model, {"Konekcija=0"}), dir.path, &output) != 0)
@@ -90,6 +93,11 @@ struct Rig {
         script += "article " + std::to_string(number) + " price=" + std::to_string(it.price) +
                   " tax=2 code=" + it.code + " name=" + it.name + "\n";
       }
+      for (int number = static_cast<int>(items.size()) + 1; number <= rows; ++number) {
+        const std::string n = std::to_string(number);
+        articles +=
+            e2e::ArticleLine(model, number, {number, "OSTALO " + n, "870" + std::string(10 - n.size(), '0') + n});
+      }
       e2e::WriteFile(dir / "articles.txt", articles);
       e2e::WriteFile(dir / "device.script", script);
       if (e2e::RunToEnd(BRELINT_BIN, {"articles", "import", dir / "articles.txt"}, dir.path, &output) != 0)
@@ -99,11 +107,18 @@ struct Rig {
     device = std::make_unique<e2e::Child>(DEVSIM_BIN, deviceArgs, dir.path);
     const auto pty = device->WaitForLine("PTY ", 10000);
     if (!pty) return "the device did not start";
-    bridge = std::make_unique<e2e::Child>(BRELINT_BIN, std::vector<std::string>{"--headless"}, dir.path,
-                                          std::vector<std::string>{"BRELINT_COM1=" + device->Lines()[*pty].substr(4),
-                                                                   "BRELINT_SET_CLOCK=0", "HOME=" + dir.path});
-    if (!bridge->WaitForLine("STATUS started", 20000)) return "the bridge did not start";
-    return {};
+    std::vector<std::string> env{"BRELINT_COM1=" + device->Lines()[*pty].substr(4), "BRELINT_SET_CLOCK=0",
+                                 "HOME=" + dir.path};
+    if (windows) env.push_back("QT_QPA_PLATFORM=offscreen");
+    bridge = std::make_unique<e2e::Child>(
+        BRELINT_BIN, windows ? std::vector<std::string>{} : std::vector<std::string>{"--headless"}, dir.path, env);
+    if (!windows) return bridge->WaitForLine("STATUS started", 20000) ? "" : "the bridge did not start";
+    // The windows print no status lines; the status file tells.
+    for (const auto t0 = Clock::now(); Clock::now() - t0 < std::chrono::seconds(20);) {
+      if (e2e::ReadFile(dir / "brelint.status").find("state running") != std::string::npos) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return "the bridge did not start:\n" + bridge->Output();
   }
 
   // Drops the receipt into the receipt folder (WriteFile renames it into
@@ -151,6 +166,35 @@ void BM_Receipt(benchmark::State& state) {
   }
   state.counters["device_ms"] = deviceMs;
   state.counters["ratio"] = ratio;
+}
+
+// A receipt of ten known articles on the fiscal printer with 59,990 rows in
+// the table, the bridge with its windows up (1) or headless (0): what the
+// windows cost a receipt. Three receipts in one run of the bridge.
+void BM_ReceiptWindows(benchmark::State& state) {
+  // The most the printer's table takes before each file brings a warning
+  // the operator must close.
+  constexpr int kRows = 59990, kReceipts = 3;
+  const std::vector<e2e::Item> items = Items(10);
+  for (auto _ : state) {
+    Rig rig;
+    const std::string failed = rig.Start(4, items, true, true, kRows, state.range(0) != 0);
+    if (!failed.empty()) {
+      state.SkipWithError(failed.c_str());
+      return;
+    }
+    BusyWhenQuiet(*rig.device);
+    double total = 0;
+    for (int i = 1; i <= kReceipts; ++i) {
+      const double ms = rig.Send("0000" + std::to_string(i) + ".bon", items, static_cast<size_t>(i));
+      if (ms < 0) {
+        state.SkipWithError(("the receipt was not archived:\n" + rig.bridge->Output()).c_str());
+        return;
+      }
+      total += ms;
+    }
+    state.SetIterationTime(total / 1000);
+  }
 }
 
 // Resident memory of a process, in megabytes.
@@ -203,6 +247,8 @@ void BM_ManyReceipts(benchmark::State& state) {
 }
 
 const bool kRatios = [] {
+  bench::AddRatio({"receipt at 59,990 rows, windows up vs headless", "BM_ReceiptWindows/1/iterations:1/manual_time",
+                   "BM_ReceiptWindows/0/iterations:1/manual_time", 1.02});
   const std::string many = "BM_ManyReceipts/300/iterations:1/manual_time#";
   bench::AddRatio({"300 receipts, time of the last 30 vs the first 30", many + "last_ms", many + "first_ms", 1.1});
   bench::AddRatio({"300 receipts, memory after 300 vs after 30", many + "rss_last_MB", many + "rss_first_MB", 1.1});
@@ -217,4 +263,5 @@ BENCHMARK(BM_Receipt)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptWindows)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyReceipts)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
