@@ -881,6 +881,17 @@ struct DataSet::Impl {
   // list (the cursor reaches the record through it) and the texts too long
   // to be held inside the values. Asked for together, once the record and
   // its values are at hand, rather than each when its field is read.
+  // The records the indexes hold under a text, each asked for with its
+  // values as it is found.
+  void FoundNear(const std::vector<const TextIndex*>& indexes, std::string_view text, uint64_t h,
+                 std::vector<const Record*>& records) const {
+    for (const TextIndex* x : indexes)
+      x->ForEach(text, h, [&](const Record* r, const Value* values) {
+        __builtin_prefetch(r);
+        PrefetchValues(values);
+        records.push_back(r);
+      });
+  }
   void PrefetchHeld(const Record* r) const {
     if (r->place >= 0 && r->place < placesKnown) __builtin_prefetch(&rows[static_cast<size_t>(r->place)]);
     for (const Value& v : r->values) {
@@ -1681,12 +1692,7 @@ std::vector<int> DataSet::LocateTrimmed(const std::vector<std::string>& fields, 
   const std::vector<const TextIndex*> indexes = m.TextIndexesOf(columns);
   const uint64_t h = TextIndex::Hash(text);
   for (const TextIndex* x : indexes) x->Prefetch(h);
-  for (const TextIndex* x : indexes)
-    x->ForEach(text, h, [&](const Record* r, const Value* values) {
-      __builtin_prefetch(r);
-      m.PrefetchValues(values);
-      records.push_back(r);
-    });
+  m.FoundNear(indexes, text, h, records);
   for (const Record* r : records) m.PrefetchHeld(r);
   std::sort(records.begin(), records.end(), [&m](const Record* a, const Record* b) { return m.Less(*a, *b); });
   records.erase(std::unique(records.begin(), records.end()), records.end());
@@ -1709,13 +1715,7 @@ void DataSet::PrefetchTrimmed(const std::vector<std::string>& fields, const std:
   for (const auto& [text, h] : keys)
     for (const TextIndex* x : indexes) x->Prefetch(h);
   std::vector<const Record*> records;
-  for (const auto& [text, h] : keys)
-    for (const TextIndex* x : indexes)
-      x->ForEach(text, h, [&](const Record* r, const Value* values) {
-        __builtin_prefetch(r);
-        m.PrefetchValues(values);
-        records.push_back(r);
-      });
+  for (const auto& [text, h] : keys) m.FoundNear(indexes, text, h, records);
   for (const Record* r : records) m.PrefetchHeld(r);
 }
 
