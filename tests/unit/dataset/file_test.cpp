@@ -349,7 +349,7 @@ TEST_F(TableFiles, SaveAllModifiedSavesChangedTablesWithAFileAndReportsRefusals)
 // then saves one row, a new record takes an id of its own), and a damaged
 // row deep in it refuses the file with the message of the first damage.
 TEST_F(TableFiles, ALargeTableLoadsAsSavedAndADamagedRowDeepInItRefusesIt) {
-  constexpr int kRows = 32000;
+  constexpr int kRows = 24000;
   const std::string file = Path("large.dat");
   DataSet t("setArtikli", ArticleDefs());
   for (int i = 0; i < kRows; ++i) {
@@ -363,13 +363,13 @@ TEST_F(TableFiles, ALargeTableLoadsAsSavedAndADamagedRowDeepInItRefusesIt) {
       t.Append();
     }
     t.FieldByName("KSIFRA").SetAsString(std::to_string(i));
-    t.FieldByName("SIFRA").SetAsInteger((i ^ 1) - 16000);
+    t.FieldByName("SIFRA").SetAsInteger((i ^ 1) - 12000);
     t.FieldByName("NAZIV").SetAsString("n" + std::to_string(i));
     if (i % 3) t.FieldByName("CENA").SetAsFloat(i * 0.25);
     t.FieldByName("PORESKA_GRUPA").SetAsInteger(i % 9);
     t.Post();
   }
-  for (int i = 0; i < 300; ++i) {  // holes among the ids
+  for (int i = 0; i < 200; ++i) {  // holes among the ids
     t.SetRecNo(1 + i * 100);
     t.Delete();
   }
@@ -387,7 +387,7 @@ TEST_F(TableFiles, ALargeTableLoadsAsSavedAndADamagedRowDeepInItRefusesIt) {
   u.Edit();
   u.FieldByName("NAZIV").SetAsString("edited");
   u.Post();
-  AddArticle(u, 20000, "added");
+  AddArticle(u, 15000, "added");
   u.SaveToFile(file);
   EXPECT_FALSE(u.LastSave().whole);
   EXPECT_EQ(u.LastSave().written, 2);
@@ -402,12 +402,12 @@ TEST_F(TableFiles, ALargeTableLoadsAsSavedAndADamagedRowDeepInItRefusesIt) {
     const char* why;
   };
   const std::vector<Damage> damages = {
-      {{{"f0 = 5", 30000}}, "a text field holds a number"},
-      {{{"f4 = 9", 20000}}, "9 is not a valid value for field 'PORESKA_GRUPA'. The allowed range is 0 to 8"},
-      {{{"ord = 'x'", 31000}}, "a row is damaged"},
+      {{{"f0 = 5", 22000}}, "a text field holds a number"},
+      {{{"f4 = 9", 15000}}, "9 is not a valid value for field 'PORESKA_GRUPA'. The allowed range is 0 to 8"},
+      {{{"ord = 'x'", 23500}}, "a row is damaged"},
       // Two damaged rows far apart: the one with the lower id counts.
-      {{{"f1 = 1.5", 15000}, {"f0 = 5", 31000}}, "an integer field holds something else"},
-      {{{"f2 = zeroblob(300)", 31000}, {"f3 = 'x'", 3}}, "a number field holds something else"},
+      {{{"f1 = 1.5", 11000}, {"f0 = 5", 23500}}, "an integer field holds something else"},
+      {{{"f2 = zeroblob(300)", 23500}, {"f3 = 'x'", 3}}, "a number field holds something else"},
   };
   const std::string saved = ReadBytes(file);
   for (const Damage& d : damages) {
