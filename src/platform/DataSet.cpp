@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -14,13 +15,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <list>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -447,14 +452,44 @@ std::vector<FieldDef> ReadDefs(Db& db) {
   return defs;
 }
 
-// Reads every row, holding each value to its field's definition: a file that
-// breaks them is not taken in half. Each value is taken from the column's
-// value object, not by a call per question about the column: the load reads
-// every value of every row, and each column call checks the connection again.
-std::vector<std::unique_ptr<Record>> ReadRows(Db& db, const std::vector<FieldDef>& defs) {
+// The key of the index field in a record's values, none without a value.
+std::optional<double> KeyIn(const std::vector<Value>& v, int indexField) {
+  const Value& x = v[static_cast<size_t>(indexField)];
+  if (const auto* i = std::get_if<int64_t>(&x)) return static_cast<double>(*i);
+  if (const auto* d = std::get_if<double>(&x)) return *d;
+  return std::nullopt;
+}
+
+// Index order: no value first, equal keys in the order they were posted.
+// Without an index field (-1), the order of the order numbers.
+bool InIndexOrder(int indexField, const Record& a, const Record& b) {
+  if (indexField >= 0) {
+    const auto ka = KeyIn(a.values, indexField), kb = KeyIn(b.values, indexField);
+    if (ka < kb) return true;
+    if (kb < ka) return false;
+  }
+  return a.ord < b.ord;
+}
+
+// What a load read: the rows in the order of their ids, whether that is
+// already the table's order, and the numbers the table goes on from.
+struct RowsRead {
   std::vector<std::unique_ptr<Record>> rows;
-  Stmt s(db, "SELECT id, ord" + ValueColumns(defs.size()) + " FROM dataset_rows");
+  bool inOrder = true;
+  int64_t maxId = std::numeric_limits<int64_t>::min();
+  int64_t maxOrd = 0;
+};
+
+// Decodes the rows a statement yields, holding each value to its field's
+// definition: a file that breaks them is not taken in half. Each value is
+// taken from the column's value object, not by a call per question about
+// the column: the load reads every value of every row, and each column
+// call checks the connection again. Whether the rows already stand in
+// index order is seen here, while each row is fresh in the cache, rather
+// than by a look through all of them afterwards.
+void DecodeRows(Stmt& s, const std::vector<FieldDef>& defs, int indexField, RowsRead& out) {
   sqlite3_stmt* st = s.get();
+  const Record* prev = nullptr;
   while (s.Step()) {
     sqlite3_value* id = sqlite3_column_value(st, 0);
     sqlite3_value* ord = sqlite3_column_value(st, 1);
@@ -493,9 +528,170 @@ std::vector<std::unique_ptr<Record>> ReadRows(Db& db, const std::vector<FieldDef
         Foreign(e.what());
       }
     }
-    rows.push_back(std::move(r));
+    if (prev && InIndexOrder(indexField, *r, *prev)) out.inOrder = false;
+    out.maxId = std::max(out.maxId, r->id);
+    out.maxOrd = std::max(out.maxOrd, r->ord);
+    prev = r.get();
+    out.rows.push_back(std::move(r));
   }
-  return rows;
+}
+
+int64_t Scalar(Db& db, const std::string& sql) {
+  Stmt s(db, sql);
+  return s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+}
+
+// A large table is read in stretches of ids side by side, by the load's
+// own connection and a few more on threads of their own: decoding the
+// values and taking fresh memory for the records is most of a load, and it
+// divides. There are more stretches than readers, each reader taking the
+// next one left, so that a reader that started late (a connection takes a
+// while to open) does not hold up the others. Small tables are read by the
+// one connection; another one costs more than it saves there.
+constexpr int64_t kSideBySideFrom = 20000;
+constexpr int64_t kRowsPerStretch = 5000;
+constexpr unsigned kMostReaders = 4;
+constexpr unsigned kStretchesPerReader = 2;
+
+std::string RowsSql(const std::vector<FieldDef>& defs, bool from, bool below) {
+  std::string sql = "SELECT id, ord" + ValueColumns(defs.size()) + " FROM dataset_rows";
+  if (from) sql += " WHERE id >= ?1";
+  if (below) sql += from ? " AND id < ?2" : " WHERE id < ?2";
+  return sql;
+}
+
+// The rows with ids in [from, below); no bound where it is absent.
+void ReadStretch(Db& db, const std::vector<FieldDef>& defs, int indexField, std::optional<int64_t> from,
+                 std::optional<int64_t> below, RowsRead& out) {
+  Stmt s(db, RowsSql(defs, from.has_value(), below.has_value()));
+  if (from) s.Bind(1, *from);
+  if (below) s.Bind(2, *below);
+  DecodeRows(s, defs, indexField, out);
+}
+
+struct Stretch {
+  std::optional<int64_t> from, below;
+  RowsRead read;
+  std::optional<SqlError> refusal;  // a row this table does not take
+  bool failed = false;              // anything else went wrong
+
+  void Read(Db& db, const std::vector<FieldDef>& defs, int indexField) {
+    try {
+      ReadStretch(db, defs, indexField, from, below, read);
+    } catch (const SqlError& e) {
+      // Only the value checks' refusals are certain to be what a read in
+      // one piece would meet; anything else is left to that read.
+      if (e.code == SQLITE_FORMAT)
+        refusal = e;
+      else
+        failed = true;
+    } catch (...) {
+      failed = true;
+    }
+  }
+};
+
+// The stretches and who takes which.
+struct Stretches {
+  std::vector<Stretch> parts;
+  std::atomic<size_t> next{0};
+
+  void ReadThrough(Db& db, const std::vector<FieldDef>& defs, int indexField) {
+    for (size_t k; (k = next.fetch_add(1)) < parts.size();) parts[k].Read(db, defs, indexField);
+  }
+
+  // A reader with a connection of its own helps only if that connection
+  // sees the file in the state the load's own connection reads it in:
+  // another process may have saved in between, or the file may be locked
+  // or gone now. Then it leaves the stretches to the others.
+  void HelpRead(const std::string& path, const FileInfo& info, const std::vector<FieldDef>& defs, int indexField) {
+    std::optional<Db> db;
+    try {
+      db.emplace(path, SQLITE_OPEN_READWRITE);
+      db->Exec("PRAGMA mmap_size=1073741824");
+      db->Exec("BEGIN");
+      const FileInfo seen = ReadInfo(*db);
+      if (seen.token != info.token || seen.generation != info.generation) return;
+    } catch (...) {
+      return;
+    }
+    ReadThrough(*db, defs, indexField);
+    sqlite3_exec(db->get(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+};
+
+// Reads every row through db, inside its read transaction, in the order of
+// the ids; a large table is read in stretches side by side (see above).
+RowsRead ReadRows(Db& db, const std::string& path, const FileInfo& info, const std::vector<FieldDef>& defs,
+                  int indexField) {
+  RowsRead all;
+  // The span of the ids, not their count: the count would read every page
+  // of the table once more before the reading starts. Ids are handed out
+  // one after another, so they are dense but for the rows removed; a table
+  // emptied down to a few far apart is read side by side all the same,
+  // which costs it the opening of the other connections.
+  const int64_t lo = Scalar(db, "SELECT min(id) FROM dataset_rows");
+  const int64_t hi = Scalar(db, "SELECT max(id) FROM dataset_rows");
+  // Counted without a sign, as ids may take up the whole range of them.
+  const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
+  const unsigned readers = std::min(kMostReaders, std::max(1u, std::thread::hardware_concurrency()));
+  if (span < static_cast<uint64_t>(kSideBySideFrom) || readers < 2) {
+    all.rows.reserve(static_cast<size_t>(span + 1));
+    ReadStretch(db, defs, indexField, std::nullopt, std::nullopt, all);
+    return all;
+  }
+
+  Stretches s;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(readers * kStretchesPerReader, span / kRowsPerStretch));
+  s.parts.resize(count);
+  const uint64_t step = span / count;
+  for (size_t k = 1; k < count; ++k) {
+    const auto bound = static_cast<int64_t>(static_cast<uint64_t>(lo) + step * k);
+    s.parts[k - 1].below = bound;
+    s.parts[k].from = bound;
+  }
+  // The last stretch also takes what the division left over. Ids far
+  // apart would make a reservation by the span far too large.
+  for (Stretch& p : s.parts)
+    p.read.rows.reserve(static_cast<size_t>(std::min<uint64_t>(step + count, 4 * kRowsPerStretch)));
+
+  std::vector<std::thread> helpers;
+  helpers.reserve(readers - 1);
+  for (unsigned k = 1; k < readers; ++k) {
+    try {
+      helpers.emplace_back([&] { s.HelpRead(path, info, defs, indexField); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the others read the rest
+    }
+  }
+  s.ReadThrough(db, defs, indexField);
+  for (std::thread& t : helpers) t.join();
+
+  if (std::any_of(s.parts.begin(), s.parts.end(), [](const Stretch& p) { return p.failed; })) {
+    // Read in one piece, as a small table is, in the state of the file the
+    // load's own connection holds: that read meets whatever went wrong.
+    ReadStretch(db, defs, indexField, std::nullopt, std::nullopt, all);
+    return all;
+  }
+  // The first refusal in the order of the ids is the one a read in one
+  // piece would have stopped at.
+  for (const Stretch& p : s.parts)
+    if (p.refusal) throw *p.refusal;
+
+  size_t rows = 0;
+  for (const Stretch& p : s.parts) rows += p.read.rows.size();
+  all.rows.reserve(rows);
+  const Record* last = nullptr;
+  for (Stretch& p : s.parts) {
+    RowsRead& r = p.read;
+    if (r.rows.empty()) continue;
+    all.inOrder = all.inOrder && r.inOrder && !(last && InIndexOrder(indexField, *r.rows.front(), *last));
+    all.maxId = std::max(all.maxId, r.maxId);
+    all.maxOrd = std::max(all.maxOrd, r.maxOrd);
+    last = r.rows.back().get();
+    std::move(r.rows.begin(), r.rows.end(), std::back_inserter(all.rows));
+  }
+  return all;
 }
 
 void SyncPath(const std::string& path, bool directory) {
@@ -916,22 +1112,9 @@ struct DataSet::Impl {
     return r->place >= 0 && r->place < Count() && rows[static_cast<size_t>(r->place)].get() == r ? r->place : -1;
   }
 
-  std::optional<double> KeyOf(const std::vector<Value>& v) const {
-    const Value& x = v[static_cast<size_t>(indexField)];
-    if (const auto* i = std::get_if<int64_t>(&x)) return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&x)) return *d;
-    return std::nullopt;
-  }
+  std::optional<double> KeyOf(const std::vector<Value>& v) const { return KeyIn(v, indexField); }
 
-  // Index order: no value first, equal keys in the order they were posted.
-  bool Less(const Record& a, const Record& b) const {
-    if (indexField >= 0) {
-      const auto ka = KeyOf(a.values), kb = KeyOf(b.values);
-      if (ka < kb) return true;
-      if (kb < ka) return false;
-    }
-    return a.ord < b.ord;
-  }
+  bool Less(const Record& a, const Record& b) const { return InIndexOrder(indexField, a, b); }
 
   int PlaceOf(const Record& r) const {
     auto it = std::upper_bound(rows.begin(), rows.end(), r,
@@ -950,7 +1133,8 @@ struct DataSet::Impl {
     if (!std::is_sorted(rows.begin(), rows.end(), less)) std::stable_sort(rows.begin(), rows.end(), less);
   }
 
-  int ResolveIndex(const std::string& name) const {
+  // The index field of that name among the fields given, -1 for none.
+  static int ResolveIndex(const std::vector<FieldDef>& defs, const std::string& name) {
     if (name.empty()) return -1;
     for (size_t i = 0; i < defs.size(); ++i)
       if (SameName(defs[i].name, name)) return IsNumeric(defs[i].type) ? static_cast<int>(i) : -1;
@@ -1414,7 +1598,7 @@ void DataSet::LoadFromFile(const std::string& path) {
   const std::string key = FileKey(path);
   FileInfo info;
   std::vector<FieldDef> defs;
-  std::vector<std::unique_ptr<Record>> rows;
+  RowsRead read;
   try {
     // Opened for writing so that a save cut off by a crash is rolled back.
     Db db(path, SQLITE_OPEN_READWRITE);
@@ -1434,7 +1618,7 @@ void DataSet::LoadFromFile(const std::string& path) {
                                 ") and is not overwritten; once it is moved away a new one is written");
       }
     }
-    rows = ReadRows(db, defs);
+    read = ReadRows(db, path, info, defs, Impl::ResolveIndex(defs, m.indexName));
     db.Exec("COMMIT");
   } catch (const SqlError& e) {
     if (IsAccessProblem(e.code))
@@ -1449,18 +1633,17 @@ void DataSet::LoadFromFile(const std::string& path) {
   m.bufferModified = false;
   m.state = State::Browse;
   m.defs = std::move(defs);
-  m.rows = std::move(rows);
+  m.rows = std::move(read.rows);
   m.DropTextIndexes();
   // A field index from before may now name another field, or none.
   m.textIndexes.clear();
-  m.indexField = m.ResolveIndex(m.indexName);
-  m.Sort();
-  m.nextId = 1;
-  m.nextOrd = kOrdStep;
-  for (const auto& r : m.rows) {
-    m.nextId = std::max(m.nextId, r->id + 1);
-    m.nextOrd = std::max(m.nextOrd, r->ord + kOrdStep);
-  }
+  m.indexField = Impl::ResolveIndex(m.defs, m.indexName);
+  if (read.inOrder)
+    m.placesKnown = 0;
+  else
+    m.Sort();
+  m.nextId = m.rows.empty() ? 1 : std::max<int64_t>(1, read.maxId + 1);
+  m.nextOrd = m.rows.empty() ? kOrdStep : std::max(kOrdStep, read.maxOrd + kOrdStep);
   m.cur = 0;
   m.eof = m.bof = m.rows.empty();
   m.MarkInStep(path, key, info.token, info.generation);

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/DataSet.h"
@@ -341,6 +342,100 @@ TEST_F(TableFiles, SaveAllModifiedSavesChangedTablesWithAFileAndReportsRefusals)
   DataSet check("check", {});
   check.LoadFromFile(fileA);
   EXPECT_EQ(check.RecordCount(), 3);
+}
+
+// A table large enough to be read in stretches side by side loads as one
+// read would: the same rows in the same order, under the same ids (an edit
+// then saves one row, a new record takes an id of its own), and a damaged
+// row deep in it refuses the file with the message of the first damage.
+TEST_F(TableFiles, ALargeTableLoadsAsSavedAndADamagedRowDeepInItRefusesIt) {
+  constexpr int kRows = 24000;
+  const std::string file = Path("large.dat");
+  DataSet t("setArtikli", ArticleDefs());
+  for (int i = 0; i < kRows; ++i) {
+    // Every hundredth record goes in before the one at its place, and
+    // neighbours trade keys: neither the order without an index nor the
+    // one by SIFRA is the order of the ids.
+    if (i % 100 == 50) {
+      t.SetRecNo(i / 2);
+      t.Insert();
+    } else {
+      t.Append();
+    }
+    t.FieldByName("KSIFRA").SetAsString(std::to_string(i));
+    t.FieldByName("SIFRA").SetAsInteger((i ^ 1) - 12000);
+    t.FieldByName("NAZIV").SetAsString("n" + std::to_string(i));
+    if (i % 3) t.FieldByName("CENA").SetAsFloat(i * 0.25);
+    t.FieldByName("PORESKA_GRUPA").SetAsInteger(i % 9);
+    t.Post();
+  }
+  for (int i = 0; i < 200; ++i) {  // holes among the ids
+    t.SetRecNo(1 + i * 100);
+    t.Delete();
+  }
+  t.SaveToFile(file);
+  for (const char* index : {"", "SIFRA"}) {
+    t.SetIndexFieldName(index);
+    DataSet u("check", ArticleDefs());
+    u.SetIndexFieldName(index);
+    u.LoadFromFile(file);
+    ASSERT_EQ(Dump(u), Dump(t)) << index;
+  }
+  DataSet u("check", ArticleDefs());
+  u.LoadFromFile(file);
+  u.SetRecNo(777);
+  u.Edit();
+  u.FieldByName("NAZIV").SetAsString("edited");
+  u.Post();
+  AddArticle(u, 15000, "added");
+  u.SaveToFile(file);
+  EXPECT_FALSE(u.LastSave().whole);
+  EXPECT_EQ(u.LastSave().written, 2);
+  DataSet v("again", ArticleDefs());
+  v.LoadFromFile(file);
+  EXPECT_EQ(Dump(v), Dump(u));
+
+  // Rows damaged behind the table's back: each change goes to the first
+  // row from an id on (the ids run up to about kRows, with holes).
+  struct Damage {
+    std::vector<std::pair<const char*, int>> changes;
+    const char* why;
+  };
+  const std::vector<Damage> damages = {
+      {{{"f0 = 5", 22000}}, "a text field holds a number"},
+      {{{"f4 = 9", 15000}}, "9 is not a valid value for field 'PORESKA_GRUPA'. The allowed range is 0 to 8"},
+      {{{"ord = 'x'", 23500}}, "a row is damaged"},
+      // Two damaged rows far apart: the one with the lower id counts.
+      {{{"f1 = 1.5", 11000}, {"f0 = 5", 23500}}, "an integer field holds something else"},
+      {{{"f2 = zeroblob(300)", 23500}, {"f3 = 'x'", 3}}, "a number field holds something else"},
+  };
+  const std::string saved = ReadBytes(file);
+  for (const Damage& d : damages) {
+    const std::string damaged = Path("damaged.dat");
+    WriteBytes(damaged, saved);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(damaged.c_str(), &db), SQLITE_OK);
+    for (const auto& [change, from] : d.changes) {
+      const std::string sql = std::string("UPDATE dataset_rows SET ") + change +
+                              " WHERE id = (SELECT min(id) FROM dataset_rows WHERE id >= " + std::to_string(from) + ")";
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+      ASSERT_EQ(sqlite3_changes(db), 1) << sql;
+    }
+    sqlite3_close(db);
+
+    DataSet keeper("setArtikli", ArticleDefs());
+    AddArticle(keeper, 1, "keep");
+    try {
+      keeper.LoadFromFile(damaged);
+      ADD_FAILURE() << d.why << ": loaded";
+    } catch (const EDataSetFileError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "File \"" + damaged + "\" is not a valid table file (" + std::string(d.why) + ")");
+    }
+    EXPECT_EQ(keeper.RecordCount(), 1) << d.why;
+    EXPECT_THROW(keeper.SaveToFile(damaged), EDataSetFileError) << d.why;
+    fs::remove(damaged);
+  }
 }
 
 // A child process rewrites every row of a big table and adds or removes a
