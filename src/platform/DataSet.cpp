@@ -28,6 +28,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 // The table lives in memory as a vector of records kept in index order. Each
 // record carries a stable row id and an order number; the file holds one
@@ -249,16 +250,24 @@ class Db {
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_busy_timeout(h_, 2000);
   }
-  ~Db() { sqlite3_close_v2(h_); }
+  ~Db() {
+    FinalizeKept();
+    sqlite3_close_v2(h_);
+  }
   // Closes without copying the write-ahead log into the file: for a file
   // that is no longer the one the log belongs to.
   void CloseWithoutCheckpoint() {
+    FinalizeKept();
     sqlite3_db_config(h_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(h_);
     h_ = nullptr;
   }
-  // A child process of a fork must not close its parent's connection.
-  void Abandon() { h_ = nullptr; }
+  // A child process of a fork must not close its parent's connection, nor
+  // finalize the statements that belong to it.
+  void Abandon() {
+    kept_.clear();
+    h_ = nullptr;
+  }
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
   sqlite3* get() const { return h_; }
@@ -273,8 +282,28 @@ class Db {
     }
   }
 
+  // The statement of a text prepared once for the life of the connection:
+  // a connection kept open runs the same few statements on every save, and
+  // parsing them again each time would cost more than running them.
+  sqlite3_stmt* Kept(const std::string& sql) {
+    auto it = kept_.find(sql);
+    if (it != kept_.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    const int rc =
+        sqlite3_prepare_v3(h_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) throw SqlError(rc, Message(h_, sqlite3_errmsg(h_)));
+    kept_.emplace(sql, st);
+    return st;
+  }
+
  private:
+  void FinalizeKept() {
+    for (auto& [sql, st] : kept_) sqlite3_finalize(st);
+    kept_.clear();
+  }
+
   sqlite3* h_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> kept_;
 };
 
 class Stmt {
@@ -283,7 +312,25 @@ class Stmt {
     const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s_, nullptr);
     if (rc != SQLITE_OK) throw SqlError(rc, Message(db_, sqlite3_errmsg(db_)));
   }
-  ~Stmt() { sqlite3_finalize(s_); }
+  // The connection's prepared statement of the text when keep is set, else
+  // one of its own.
+  Stmt(Db& db, const std::string& sql, bool keep) : db_(db.get()), owned_(!keep) {
+    if (keep)
+      s_ = db.Kept(sql);
+    else
+      *this = Stmt(db, sql);
+  }
+  ~Stmt() { Release(); }
+  Stmt(Stmt&& o) noexcept : db_(o.db_), s_(std::exchange(o.s_, nullptr)), owned_(o.owned_) {}
+  Stmt& operator=(Stmt&& o) noexcept {
+    if (this != &o) {
+      Release();
+      db_ = o.db_;
+      s_ = std::exchange(o.s_, nullptr);
+      owned_ = o.owned_;
+    }
+    return *this;
+  }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
   sqlite3_stmt* get() const { return s_; }
@@ -320,9 +367,30 @@ class Stmt {
   }
 
  private:
+  // A kept statement goes back to the connection as if new: no read left
+  // open, no binding to a text that is about to go.
+  void Release() {
+    if (!s_) return;
+    if (owned_) {
+      sqlite3_finalize(s_);
+    } else {
+      sqlite3_reset(s_);
+      sqlite3_clear_bindings(s_);
+    }
+    s_ = nullptr;
+  }
+
   sqlite3* db_;
   sqlite3_stmt* s_ = nullptr;
+  bool owned_ = true;
 };
+
+// Runs a statement without rows, such as BEGIN or COMMIT, kept on the
+// connection or parsed for this once.
+void Run(Db& db, const std::string& sql, bool keep) {
+  if (!keep) return db.Exec(sql);
+  Stmt(db, sql, true).Run();
+}
 
 int FieldTypeCode(FieldType t) {
   switch (t) {
@@ -363,10 +431,10 @@ struct FileInfo {
 
 // Checks that the file holds exactly our three tables and reads its header
 // row. The first read also rolls back a save that was cut off.
-FileInfo ReadInfo(Db& db) {
+FileInfo ReadInfo(Db& db, bool keep = false) {
   std::set<std::string> names;
   {
-    Stmt s(db, "SELECT type, name FROM sqlite_master");
+    Stmt s(db, "SELECT type, name FROM sqlite_master", keep);
     while (s.Step()) {
       const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
       const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
@@ -376,7 +444,7 @@ FileInfo ReadInfo(Db& db) {
   }
   if (names != std::set<std::string>{"dataset_info", "dataset_fields", "dataset_rows"})
     Foreign("the file holds other tables");
-  Stmt s(db, "SELECT format, token, generation FROM dataset_info");
+  Stmt s(db, "SELECT format, token, generation FROM dataset_info", keep);
   if (!s.Step()) Foreign("the file has no header row");
   for (int i = 0; i < 3; ++i)
     if (sqlite3_column_type(s.get(), i) != SQLITE_INTEGER) Foreign("the header row is damaged");
@@ -387,18 +455,18 @@ FileInfo ReadInfo(Db& db) {
 }
 
 // A copy cut short still opens, and may even read until the missing part.
-void CheckLength(Db& db, const std::string& path) {
+void CheckLength(Db& db, const std::string& path, bool keep = false) {
   // With a write-ahead log the newest pages may still live in the log,
   // beyond the end of the file itself.
   struct stat wal {};
   if (::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 32) return;
   int64_t pages = 0, pageSize = 0;
   {
-    Stmt s(db, "PRAGMA page_count");
+    Stmt s(db, "PRAGMA page_count", keep);
     if (s.Step()) pages = sqlite3_column_int64(s.get(), 0);
   }
   {
-    Stmt s(db, "PRAGMA page_size");
+    Stmt s(db, "PRAGMA page_size", keep);
     if (s.Step()) pageSize = sqlite3_column_int64(s.get(), 0);
   }
   struct stat st {};
@@ -917,12 +985,26 @@ struct DataSet::Impl {
   pid_t keptPid = 0;
   dev_t keptDev = 0;
   ino_t keptIno = 0;
+  // The header row as the kept connection last read or wrote it, and the
+  // file's data version then. While no other connection has committed to
+  // the file since (the version stands), the file holds what this one
+  // left, and its tables and header need no reading again.
+  std::optional<FileInfo> keptInfo;
+  int64_t keptVersion = 0;
 
   ~Impl() { DropKept(); }
 
   bool KeptStillNames(const std::string& path) const {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && st.st_dev == keptDev && st.st_ino == keptIno;
+  }
+
+  // True when the path still names the file the kept connection is open
+  // on, in the process that opened it. A save into that file then needs
+  // no other look at it: the name it was opened under leads to it still,
+  // and it is there.
+  bool HoldsOpen(const std::string& path) const {
+    return kept && path == keptPath && keptPid == ::getpid() && KeptStillNames(path);
   }
 
   void DropKept() {
@@ -936,6 +1018,7 @@ struct DataSet::Impl {
     }
     kept.reset();
     keptKey.clear();
+    keptInfo.reset();
   }
 
   Db& KeptFor(const std::string& path, const std::string& key) {
@@ -961,6 +1044,7 @@ struct DataSet::Impl {
     db->Exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     keptWal = wal;
     unsynced = false;
+    keptInfo.reset();
     kept = std::move(db);
     keptKey = key;
     keptPath = path;
@@ -1304,9 +1388,11 @@ struct DataSet::Impl {
     return wiped || !dirty.empty() || !removed.empty() || (state != State::Browse && bufferModified);
   }
 
-  void InsertRowsInto(Db& db, const std::vector<const Record*>& list) {
-    Stmt ins(db, "INSERT OR REPLACE INTO dataset_rows(id, ord" + ValueColumns(defs.size()) + ") VALUES(" +
-                     Placeholders(defs.size() + 2) + ")");
+  void InsertRowsInto(Db& db, const std::vector<const Record*>& list, bool keep = false) {
+    Stmt ins(db,
+             "INSERT OR REPLACE INTO dataset_rows(id, ord" + ValueColumns(defs.size()) + ") VALUES(" +
+                 Placeholders(defs.size() + 2) + ")",
+             keep);
     for (const Record* r : list) {
       ins.Bind(1, r->id);
       ins.Bind(2, r->ord);
@@ -1317,29 +1403,36 @@ struct DataSet::Impl {
 
   // Writes the changes into the file in one transaction. False when the file
   // is no longer the one this table left, so that it must be written whole.
-  bool SaveChanges(const std::string& path) {
+  bool SaveChanges(const std::string& path, bool heldOpen) {
     bool checked = false;
     const bool nothing = !Modified();
     try {
-      Db& db = KeptFor(path, fileKey);
+      Db& db = heldOpen ? *kept : KeptFor(path, fileKey);
       // A save with nothing to write only reads: it must still find the
       // file as this table left it, or the file is written whole.
-      db.Exec(nothing ? "BEGIN" : "BEGIN IMMEDIATE");
-      const FileInfo info = ReadInfo(db);
-      CheckLength(db, path);
+      Run(db, nothing ? "BEGIN" : "BEGIN IMMEDIATE", true);
+      int64_t version = 0;
+      {
+        Stmt v(db, "PRAGMA data_version", true);
+        if (v.Step()) version = sqlite3_column_int64(v.get(), 0);
+      }
+      const FileInfo info = keptInfo && version == keptVersion ? *keptInfo : ReadInfo(db, true);
+      CheckLength(db, path, true);
       checked = true;
+      keptInfo = info;
+      keptVersion = version;
       const bool asLeft = info.token == token && info.generation == generation;
       if (!asLeft || nothing) {
-        db.Exec("ROLLBACK");
+        Run(db, "ROLLBACK", true);
         if (!asLeft) return false;
         lastSave = {0, 0, false};
         return true;
       }
       const int64_t start = sqlite3_total_changes64(db.get());
       if (wiped) {
-        db.Exec("DELETE FROM dataset_rows");
+        Run(db, "DELETE FROM dataset_rows", true);
       } else if (!removed.empty()) {
-        Stmt del(db, "DELETE FROM dataset_rows WHERE id = ?");
+        Stmt del(db, "DELETE FROM dataset_rows WHERE id = ?", true);
         for (int64_t id : removed) {
           del.Bind(1, id);
           del.Run();
@@ -1348,12 +1441,15 @@ struct DataSet::Impl {
       const int64_t afterRemoval = sqlite3_total_changes64(db.get());
       std::vector<const Record*> list(dirty.begin(), dirty.end());
       std::sort(list.begin(), list.end(), [](const Record* a, const Record* b) { return a->id < b->id; });
-      InsertRowsInto(db, list);
+      InsertRowsInto(db, list, true);
       const int64_t afterWrite = sqlite3_total_changes64(db.get());
-      Stmt gen(db, "UPDATE dataset_info SET generation = ?");
-      gen.Bind(1, generation + 1);
-      gen.Run();
-      db.Exec("COMMIT");
+      {
+        Stmt gen(db, "UPDATE dataset_info SET generation = ?", true);
+        gen.Bind(1, generation + 1);
+        gen.Run();
+      }
+      Run(db, "COMMIT", true);
+      keptInfo = FileInfo{token, generation + 1};
       unsynced = keptWal;
       lastSave = {afterWrite - afterRemoval, afterRemoval - start, false};
     } catch (const SqlError& e) {
@@ -1653,9 +1749,10 @@ void DataSet::LoadFromFile(const std::string& path) {
 void DataSet::SaveToFile(const std::string& path) {
   Impl& m = *impl_;
   m.CheckBrowse();
-  const std::string key = FileKey(path);
+  const bool heldOpen = m.HoldsOpen(path);
+  const std::string key = heldOpen ? m.keptKey : FileKey(path);
   if (IsRefused(key, path)) throw EDataSetFileError(NotOverwrittenText(path));
-  if (!m.file.empty() && key == m.fileKey && FileExists(path) && m.SaveChanges(path)) return;
+  if (!m.file.empty() && key == m.fileKey && (heldOpen || FileExists(path)) && m.SaveChanges(path, heldOpen)) return;
   m.SaveWhole(path, key);
 }
 

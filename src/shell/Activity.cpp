@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/MainForm.h"
@@ -370,13 +371,15 @@ std::string Activity::EntryText(const Entry& e) {
 }
 
 void Activity::Show() {
-  if (f_.LblStanje.Caption() != StatusText()) f_.LblStanje.SetCaption(StatusText());
-  if (f_.LblVeza.Caption() != LinkText()) f_.LblVeza.SetCaption(LinkText());
-  if (f_.LblDanas.Caption() != TotalsText()) f_.LblDanas.SetCaption(TotalsText());
+  // Every answer of the device comes through here: each text is made once.
+  const std::string status = StatusText(), link = LinkText(), totals = TotalsText();
+  if (f_.LblStanje.Caption() != status) f_.LblStanje.SetCaption(status);
+  if (f_.LblVeza.Caption() != link) f_.LblVeza.SetCaption(link);
+  if (f_.LblDanas.Caption() != totals) f_.LblDanas.SetCaption(totals);
   // The status file follows every change of the status line.
-  const std::string shown = StatusText() + "\n" + LinkText() + "\n" + TotalsText();
+  std::string shown = status + "\n" + link + "\n" + totals;
   if (shown == shownStatus_) return;
-  shownStatus_ = shown;
+  shownStatus_ = std::move(shown);
   WriteStatus();
 }
 

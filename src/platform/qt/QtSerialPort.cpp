@@ -1,7 +1,10 @@
 #include "platform/qt/QtSerialPort.h"
 
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QSerialPort>
+#include <cerrno>
 
 #include "platform/FileSystem.h"
 #include "platform/Loop.h"
@@ -73,6 +76,23 @@ bool QtSerialPort::Connected() const { return port_->isOpen(); }
 void QtSerialPort::Write(const uint8_t* data, int count) {
   if (!port_->isOpen()) throw Error(name_ + " is not open");
   if (count <= 0) return;
+  // A frame fits the driver's buffer as a rule: handed over in one call it
+  // is out at once, without Qt's copy into its own buffer and the write
+  // notifier it arms and disarms around every frame. Only with nothing of
+  // Qt's still waiting, so that the bytes keep their order; what the driver
+  // does not take (a full buffer, a failure) goes the way Qt writes it, and
+  // Qt tells of the failure as ever.
+  if (port_->bytesToWrite() == 0) {
+    ssize_t n = -1;
+    do {
+      n = ::write(static_cast<int>(port_->handle()), data, static_cast<size_t>(count));
+    } while (n < 0 && errno == EINTR);
+    if (n == count) return;
+    if (n > 0) {
+      data += n;
+      count -= static_cast<int>(n);
+    }
+  }
   const qint64 n = port_->write(reinterpret_cast<const char*>(data), count);
   if (n != count) {
     const std::string reason = port_->errorString().toStdString();

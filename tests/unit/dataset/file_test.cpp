@@ -249,6 +249,59 @@ TEST_F(TableFiles, AFileChangedOrRemovedBehindTheTableIsWrittenWhole) {
   EXPECT_EQ(Dump(b), Dump(a));
 }
 
+// A table that has saved into its file more than once keeps the file open
+// and its statements prepared; a change made to the file behind it must
+// still be seen at the next save.
+TEST_F(TableFiles, AFileChangedBehindATableThatKeepsItOpenIsWrittenWhole) {
+  const std::string file = Path("artikli.dat");
+  struct Case {
+    const char* what;
+    std::function<void()> behind;
+  };
+  const std::vector<Case> cases = {
+      {"another table saves into it",
+       [&] {
+         DataSet b("b", ArticleDefs());
+         b.SetIndexFieldName("SIFRA");
+         b.LoadFromFile(file);
+         SetName(b, 1, "b1");
+         b.SaveToFile(file);
+       }},
+      {"another program moves its generation on",
+       [&] {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(db, "UPDATE dataset_info SET generation = generation + 1", nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+       }},
+      {"it is removed", [&] { fs::remove(file); }},
+  };
+  for (const Case& c : cases) {
+    DataSet a("a", ArticleDefs());
+    a.SetIndexFieldName("SIFRA");
+    for (int i = 1; i <= 3; ++i) AddArticle(a, i, "a" + std::to_string(i));
+    a.SaveToFile(file);
+    for (int i = 1; i <= 2; ++i) {
+      SetName(a, 2, "a2 save " + std::to_string(i));
+      a.SaveToFile(file);
+      EXPECT_FALSE(a.LastSave().whole) << c.what;
+    }
+    c.behind();
+    SetName(a, 3, "a3 changed");
+    a.SaveToFile(file);
+    EXPECT_TRUE(a.LastSave().whole) << c.what;
+    // In step again: the next save goes back to writing its one change.
+    SetName(a, 2, "a2 after");
+    a.SaveToFile(file);
+    EXPECT_FALSE(a.LastSave().whole) << c.what;
+    DataSet check("check", ArticleDefs());
+    check.SetIndexFieldName("SIFRA");
+    check.LoadFromFile(file);
+    EXPECT_EQ(Dump(check), Dump(a)) << c.what;
+  }
+}
+
 TEST_F(TableFiles, AFileThatIsNotATableIsRefusedNamedAndNeverOverwritten) {
   // A real table to cut short.
   DataSet big("setArtikli", ArticleDefs());
