@@ -175,6 +175,14 @@ class JournalFile {
   std::string path_;
 };
 
+int64_t MonotonicNs() {
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The last stretch before an answer is due, watched on the clock.
+constexpr int64_t kWatchedUs = 200;
+
 int64_t MonotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -326,11 +334,21 @@ int main(int argc, char** argv) {
 
     const int64_t due = device->NextDue();
     timespec timeout{1, 0};
+    // When the next answer is due, on the clock: the wait ends a little
+    // before it and the rest is watched, since the kernel wakes a waiting
+    // process some tens of microseconds late and the device would answer
+    // later than the time it counts.
+    int64_t dueNs = -1;
     if (due >= 0) {
       const int64_t wait = std::max<int64_t>(0, due - now());
-      timeout = {static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
+      dueNs = MonotonicNs() + wait * 1000000;
+      const int64_t waitUs = std::max<int64_t>(0, wait * 1000 - kWatchedUs);
+      timeout = {static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000L};
     }
     const int ready = ::ppoll(fds, count, &timeout, &waitMask);
+    if (ready == 0 && dueNs >= 0)
+      while (MonotonicNs() < dueNs) {
+      }
     if (ready < 0 && errno != EINTR) {
       std::fprintf(stderr, "devsim: poll: %s\n", std::strerror(errno));
       break;

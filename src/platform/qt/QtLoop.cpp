@@ -34,7 +34,16 @@ void QtLoop::Sleep(int ms) {
 int64_t QtLoop::NowUs() { return clock_.nsecsElapsed() / 1000; }
 
 void QtLoop::SleepUs(int64_t us) {
-  if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+  using Clock = std::chrono::steady_clock;
+  if (us <= 0) return;
+  // The kernel wakes a sleeping thread some tens of microseconds after its
+  // time, on every pause of a receipt's lines: the last stretch is waited
+  // out on the clock instead.
+  constexpr std::chrono::microseconds kWatched{200};
+  const Clock::time_point end = Clock::now() + std::chrono::microseconds(us);
+  if (us > kWatched.count()) std::this_thread::sleep_until(end - kWatched);
+  while (Clock::now() < end) {
+  }
 }
 
 void QtLoop::ProcessUntil(const std::function<bool()>& done) {
