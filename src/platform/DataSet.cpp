@@ -604,9 +604,23 @@ void DecodeRows(Stmt& s, const std::vector<FieldDef>& defs, int indexField, Rows
   }
 }
 
-int64_t Scalar(Db& db, const std::string& sql) {
-  Stmt s(db, sql);
-  return s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+// A load's read transaction, on its own connection or a helper's: the rows
+// are read straight from the mapped file, not copied page by page through
+// read calls into a cache that a load reads only once.
+void BeginReading(Db& db) {
+  db.Exec("PRAGMA mmap_size=1073741824");
+  db.Exec("BEGIN");
+}
+
+// The lowest and the highest id of the rows (0 and 0 for none). Asked
+// apart: SQLite answers min or max alone from the end of the id tree, but
+// both in one statement by a walk through every row.
+std::pair<int64_t, int64_t> IdSpan(Db& db) {
+  auto one = [&db](const char* sql) {
+    Stmt s(db, sql);
+    return s.Step() ? sqlite3_column_int64(s.get(), 0) : 0;
+  };
+  return {one("SELECT min(id) FROM dataset_rows"), one("SELECT max(id) FROM dataset_rows")};
 }
 
 // A large table is read in stretches of ids side by side, by the load's
@@ -676,8 +690,7 @@ struct Stretches {
     std::optional<Db> db;
     try {
       db.emplace(path, SQLITE_OPEN_READWRITE);
-      db->Exec("PRAGMA mmap_size=1073741824");
-      db->Exec("BEGIN");
+      BeginReading(*db);
       const FileInfo seen = ReadInfo(*db);
       if (seen.token != info.token || seen.generation != info.generation) return;
     } catch (...) {
@@ -698,8 +711,7 @@ RowsRead ReadRows(Db& db, const std::string& path, const FileInfo& info, const s
   // one after another, so they are dense but for the rows removed; a table
   // emptied down to a few far apart is read side by side all the same,
   // which costs it the opening of the other connections.
-  const int64_t lo = Scalar(db, "SELECT min(id) FROM dataset_rows");
-  const int64_t hi = Scalar(db, "SELECT max(id) FROM dataset_rows");
+  const auto [lo, hi] = IdSpan(db);
   // Counted without a sign, as ids may take up the whole range of them.
   const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
   const unsigned readers = std::min(kMostReaders, std::max(1u, std::thread::hardware_concurrency()));
@@ -1698,10 +1710,7 @@ void DataSet::LoadFromFile(const std::string& path) {
   try {
     // Opened for writing so that a save cut off by a crash is rolled back.
     Db db(path, SQLITE_OPEN_READWRITE);
-    // The rows are read straight from the mapped file, not copied page by
-    // page through read calls into a cache that a load reads only once.
-    db.Exec("PRAGMA mmap_size=1073741824");
-    db.Exec("BEGIN");
+    BeginReading(db);
     info = ReadInfo(db);
     CheckLength(db, path);
     defs = ReadDefs(db);

@@ -10,7 +10,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -183,10 +182,7 @@ int64_t MonotonicNs() {
 // The last stretch before an answer is due, watched on the clock.
 constexpr int64_t kWatchedUs = 200;
 
-int64_t MonotonicMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t MonotonicMs() { return MonotonicNs() / 1000000; }
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -283,9 +279,6 @@ int main(int argc, char** argv) {
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGINT, &sa, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
-  // The device answers when its think time and the line's pace are over,
-  // not up to fifty microseconds later as the default slack of a wait allows.
-  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   sigset_t blocked, waitMask;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGTERM);
@@ -336,8 +329,9 @@ int main(int argc, char** argv) {
     timespec timeout{1, 0};
     // When the next answer is due, on the clock: the wait ends a little
     // before it and the rest is watched, since the kernel wakes a waiting
-    // process some tens of microseconds late and the device would answer
-    // later than the time it counts.
+    // process some tens of microseconds late (its timer slack and the
+    // wake-up itself) and the device would answer later than the time it
+    // counts.
     int64_t dueNs = -1;
     if (due >= 0) {
       const int64_t wait = std::max<int64_t>(0, due - now());

@@ -1,7 +1,5 @@
 #include "platform/qt/QtLoop.h"
 
-#include <sys/prctl.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -12,13 +10,7 @@
 
 namespace platform {
 
-QtLoop::QtLoop() {
-  clock_.start();
-  // A pause of the loop is the device's own pause before a line: the
-  // default slack of fifty microseconds on every wake-up would be added to
-  // each of them.
-  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-}
+QtLoop::QtLoop() { clock_.start(); }
 
 QtLoop::~QtLoop() {
   for (auto& [timer, qt] : timers_) delete qt;
@@ -37,8 +29,8 @@ void QtLoop::SleepUs(int64_t us) {
   using Clock = std::chrono::steady_clock;
   if (us <= 0) return;
   // The kernel wakes a sleeping thread some tens of microseconds after its
-  // time, on every pause of a receipt's lines: the last stretch is waited
-  // out on the clock instead.
+  // time (its timer slack and the wake-up itself), on every pause of a
+  // receipt's lines: the last stretch is waited out on the clock instead.
   constexpr std::chrono::microseconds kWatched{200};
   const Clock::time_point end = Clock::now() + std::chrono::microseconds(us);
   if (us > kWatched.count()) std::this_thread::sleep_until(end - kWatched);
