@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "Articles.h"
 #include "Ratios.h"
 #include "core/MainForm.h"
 #include "support/TestBridge.h"
@@ -25,17 +26,12 @@ namespace {
 
 constexpr int kItems = 253;
 
-std::string CodeOf(int i) {
-  const std::string n = std::to_string(i);
-  return std::string(13 - n.size(), '0') + n;
-}
-std::string BarcodeOf(int i) {
-  const std::string n = std::to_string(i);
-  return "860" + std::string(10 - n.size(), '0') + n;
-}
+using bench::BarcodeOf;
+using bench::CodeOf;
+using bench::PriceOf;
+
 // Longer than a text kept inside its value, as most article names are.
 std::string NameOf(int i) { return "ARTIKAL BROJ " + std::to_string(i); }
-double PriceOf(int i) { return i * 0.5 + 89.9; }
 
 struct Bridge : testsupport::TestBridge {
   Bridge(int model, int rows) {
@@ -47,16 +43,7 @@ struct Bridge : testsupport::TestBridge {
     port.Open();
     platform::DataSet& t = app->frmArt.setArtikli;
     t.EmptyDataSet();
-    for (int i = 1; i <= rows; ++i) {
-      t.Append();
-      t.FieldByName("KSIFRA").SetAsString(CodeOf(i));
-      t.FieldByName("SIFRA").SetAsInteger(i);
-      t.FieldByName("BARKOD").SetAsString(BarcodeOf(i));
-      t.FieldByName("NAZIV").SetAsString(NameOf(i));
-      t.FieldByName("CENA").SetAsFloat(PriceOf(i));
-      t.FieldByName("PORESKA_GRUPA").SetAsInteger(i % 9);
-      t.Post();
-    }
+    for (int i = 1; i <= rows; ++i) bench::AppendArticle(t, i, NameOf(i));
     t.First();
     // The lookup index, as the first receipt after the start builds it.
     t.LocateTrimmed({"KSIFRA", "BARKOD"}, "1");

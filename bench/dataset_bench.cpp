@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "Articles.h"
 #include "Ratios.h"
 #include "core/ArticleTable.h"
 #include "platform/DataSet.h"
@@ -58,17 +59,8 @@ class Dir {
 std::unique_ptr<DataSet> Articles(int rows) {
   auto t = std::make_unique<DataSet>("setArtikli", ArticleFields());
   t->SetIndexFieldName("SIFRA");
-  for (int i = 1; i <= rows; ++i) {
-    t->Append();
-    const std::string n = std::to_string(i);
-    t->FieldByName("KSIFRA").SetAsString(std::string(13 - n.size(), '0') + n);
-    t->FieldByName("SIFRA").SetAsInteger(i);
-    t->FieldByName("BARKOD").SetAsString("860" + std::string(10 - n.size(), '0') + n);
-    t->FieldByName("NAZIV").SetAsString("\xC0\xD0\xD2\xC8\xCA\xC0\xCB " + n);  // АРТИКАЛ n
-    t->FieldByName("CENA").SetAsFloat(i * 0.5 + 89.9);
-    t->FieldByName("PORESKA_GRUPA").SetAsInteger(i % 9);
-    t->Post();
-  }
+  for (int i = 1; i <= rows; ++i)
+    bench::AppendArticle(*t, i, "\xC0\xD0\xD2\xC8\xCA\xC0\xCB " + std::to_string(i));  // АРТИКАЛ n
   return t;
 }
 
@@ -123,10 +115,7 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-std::string CodeOf(int i) {
-  const std::string n = std::to_string(i);
-  return std::string(13 - n.size(), '0') + n;
-}
+using bench::CodeOf;
 
 void BM_CheckByWalk(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));

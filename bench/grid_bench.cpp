@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "Articles.h"
 #include "Ratios.h"
 #include "gui/ArtView.h"
 #include "gui/QtHost.h"
@@ -36,22 +37,9 @@ void EnsureApplication() {
   (void)app;
 }
 
-std::string CodeOf(int i) {
-  const std::string n = std::to_string(i);
-  return std::string(13 - n.size(), '0') + n;
-}
+using bench::CodeOf;
 
-void AppendArticle(platform::DataSet& t, int i) {
-  const std::string n = std::to_string(i);
-  t.Append();
-  t.FieldByName("KSIFRA").SetAsString(CodeOf(i));
-  t.FieldByName("SIFRA").SetAsInteger(i);
-  t.FieldByName("BARKOD").SetAsString("860" + std::string(10 - std::min<size_t>(10, n.size()), '0') + n);
-  t.FieldByName("NAZIV").SetAsString("ARTIKAL " + n);
-  t.FieldByName("CENA").SetAsFloat(i * 0.5 + 89.9);
-  t.FieldByName("PORESKA_GRUPA").SetAsInteger(i % 9);
-  t.Post();
-}
+void AppendArticle(platform::DataSet& t, int i) { bench::AppendArticle(t, i, "ARTIKAL " + std::to_string(i)); }
 
 // The application object comes before the host that needs it.
 struct ApplicationFirst {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Articles.h"
 #include "Child.h"
 #include "Ratios.h"
 #include "core/ArticleTable.h"
@@ -71,17 +72,7 @@ struct Setup {
     e2e::RunToEnd(BRELINT_BIN, e2e::ConfigSet(tmp, 1), dir);
     platform::DataSet t("setArtikli", ArticleFields());
     t.SetIndexFieldName("SIFRA");
-    for (int i = 1; i <= rows; ++i) {
-      const std::string n = std::to_string(i);
-      t.Append();
-      t.FieldByName("KSIFRA").SetAsString(std::string(13 - n.size(), '0') + n);
-      t.FieldByName("SIFRA").SetAsInteger(i);
-      t.FieldByName("BARKOD").SetAsString("860" + std::string(10 - n.size(), '0') + n);
-      t.FieldByName("NAZIV").SetAsString("ARTIKAL " + n);
-      t.FieldByName("CENA").SetAsFloat(i * 0.5 + 89.9);
-      t.FieldByName("PORESKA_GRUPA").SetAsInteger(i % 9);
-      t.Post();
-    }
+    for (int i = 1; i <= rows; ++i) bench::AppendArticle(t, i, "ARTIKAL " + std::to_string(i));
     t.SaveToFile(dir + "/artikli.dat");
   }
 };
